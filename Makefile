@@ -1,0 +1,39 @@
+# The two commands of the README, plus the build steps they share.
+#   make demo   set up, build and run the main job
+#   make test   set up, build and run every test (unit, scenario, a bounded fuzz run)
+JOBS ?= $(shell nproc)
+PRESET ?= dev
+BUILD := build/$(PRESET)
+FUZZ_SECONDS ?= 20
+
+.PHONY: demo test setup build asan bench fuzz clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	$(BUILD)/lumipage sim content/demo/scenarios/demo.json
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) >/dev/null
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,325 @@
+#include "app/sim/scenario_runner.h"
+
+#include <cmath>
+#include <ostream>
+#include <random>
+
+#include "platform/engine/registry.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/input_field.h"
+
+namespace lp::sim {
+
+namespace {
+
+// A folder of its own for the run's stored preferences and data, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device entropy;
+        path_ = std::filesystem::temp_directory_path() / ("lumipage-sim-" + std::to_string(entropy()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool JsonNear(const Json& actual, const Json& expected) {
+    if (actual.is_number() && expected.is_number()) {
+        const double a = actual.get<double>(), e = expected.get<double>();
+        return std::abs(a - e) <= 1e-4 * std::max(1.0, std::abs(e));
+    }
+    if (actual.is_array() && expected.is_array()) {
+        if (actual.size() != expected.size()) return false;
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (!JsonNear(actual[i], expected[i])) return false;
+        return true;
+    }
+    if (actual.is_object() && expected.is_object()) {
+        if (actual.size() != expected.size()) return false;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (!actual.contains(it.key()) || !JsonNear(actual[it.key()], it.value())) return false;
+        return true;
+    }
+    return actual == expected;
+}
+
+class Runner {
+public:
+    Runner(const Scenario& scenario, std::ostream& out) : s_(scenario), out_(out) {}
+
+    RunSummary Run() {
+        if (!std::filesystem::is_directory(s_.content)) {
+            out_ << s_.file << ": at /content: no content folder at " << s_.content.string() << "\n";
+            summary_.exitCode = 2;
+            return summary_;
+        }
+        Runtime runtime(RuntimeOptions{s_.content, data_.path(), s_.seed, false, true});
+        runtime_ = &runtime;
+        runtime.log().Subscribe([this](const LogLine& line) {
+            out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
+        });
+        runtime.scenes().sceneLoaded.Subscribe([this](const std::string& name) {
+            out_ << "  f" << runtime_->frame() << " scene \"" << name << "\" loaded\n";
+        });
+        out_ << "scenario " << s_.file << ": content " << s_.content.string() << ", scene \"" << s_.scene
+             << "\", dt " << s_.dt << ", seed " << s_.seed << "\n";
+        if (s_.backend) Unsupported("backend");
+        try {
+            runtime.scenes().LoadSceneNow(s_.scene);
+        } catch (const std::exception& e) {
+            out_ << e.what() << "\n";
+            summary_.exitCode = 2;
+            return summary_;
+        }
+        for (size_t i = 0; i < s_.steps.size(); ++i) RunStep(i, s_.steps[i]);
+        out_ << "result: " << summary_.passed << " passed, " << summary_.failed << " failed";
+        if (summary_.unsupported) out_ << ", " << summary_.unsupported << " not yet supported";
+        out_ << "\n";
+        summary_.exitCode = summary_.failed ? 1 : 0;
+        return summary_;
+    }
+
+private:
+    void RunStep(size_t index, const Step& step) {
+        const Json& v = step.value;
+        out_ << "step " << index + 1 << " " << StepName(step.kind) << " " << (step.kind == StepKind::Expect ? "" : v.dump())
+             << "\n";
+        stepLabel_ = "step " + std::to_string(index + 1) + " (" + step.jsonPath + ")";
+        switch (step.kind) {
+            case StepKind::Frames:
+                for (int64_t n = v.get<int64_t>(); n > 0; --n) Frame();
+                break;
+            case StepKind::Seconds: {
+                const double seconds = v.get<double>();
+                for (double elapsed = 0; elapsed < seconds - 1e-6; elapsed += s_.dt) Frame();
+                break;
+            }
+            case StepKind::Call: Call(v); break;
+            case StepKind::Click: Click(v.get<std::string>()); break;
+            case StepKind::Type: Type(v["field"].get<std::string>(), v["text"].get<std::string>()); break;
+            case StepKind::Touches: SetTouches(v); break;
+            case StepKind::Pause: runtime_->SetPaused(v.get<bool>()); break;
+            case StepKind::Focus: runtime_->SetFocused(v.get<bool>()); break;
+            case StepKind::Expect: Expect(v); break;
+            case StepKind::Track:
+            case StepKind::Look:
+            case StepKind::NoTrackingState:
+            case StepKind::Backend: Unsupported(StepName(step.kind)); break;
+        }
+    }
+
+    void Frame() {
+        ApplyTouches();
+        runtime_->Step(s_.dt);
+    }
+
+    void Unsupported(const char* what) {
+        ++summary_.unsupported;
+        out_ << "  " << what << ": not yet supported, skipped\n";
+    }
+
+    void Pass(const std::string& what) {
+        ++summary_.passed;
+        out_ << "  ok: " << what << "\n";
+    }
+    void Fail(const std::string& what) {
+        ++summary_.failed;
+        out_ << "  FAILED " << stepLabel_ << ": " << what << "\n";
+    }
+
+    // Any object, active or not, by its path from a scene root.
+    GameObject* FindAny(const std::string& path) {
+        std::string_view p = path;
+        if (p.starts_with('/')) p.remove_prefix(1);
+        const size_t cut = p.find('/');
+        GameObject* found = nullptr;
+        runtime_->ForEachRoot([&](GameObject* root) {
+            if (found || root->name != p.substr(0, cut)) return;
+            if (cut == std::string_view::npos) {
+                found = root;
+            } else if (Transform* t = root->transform()->Find(p.substr(cut + 1))) {
+                found = t->gameObject();
+            }
+        });
+        return found;
+    }
+
+    Object* FindTarget(const std::string& path, const TypeInfo& type) {
+        GameObject* object = FindAny(path);
+        if (!object) {
+            Fail("no object at \"" + path + "\"");
+            return nullptr;
+        }
+        if (type.cppType == typeid(GameObject)) return object;
+        Component* component = object->GetComponent(type);
+        if (!component) Fail("\"" + path + "\" has no " + type.name + " component");
+        return component;
+    }
+
+    void Call(const Json& v) {
+        const TypeInfo& type = *Registry::Get().Find(v["component"].get<std::string>());
+        Object* target = FindTarget(v["object"], type);
+        if (!target) return;
+        const Json arg = v.contains("arg") ? v["arg"] : Json(nullptr);
+        const OperationInfo* op = type.ResolveOperation(v["operation"].get<std::string>(), KindOfJson(arg));
+        ReadContext ctx(s_.file, &runtime_->assets());
+        ctx.SetObjectFinder([this](std::string_view path) { return FindAny(std::string(path)); });
+        Arg value;
+        try {
+            ReadArg(value, arg, *op, ctx);
+            ctx.RunFixups();
+        } catch (const LoadError& e) {
+            Fail(e.problem());
+            return;
+        }
+        op->invoke(*target, value);
+    }
+
+    void Click(const std::string& path) {
+        GameObject* object = FindAny(path);
+        Button* button = object ? object->GetComponent<Button>() : nullptr;
+        if (!button) return Fail(object ? "\"" + path + "\" has no Button" : "no object at \"" + path + "\"");
+        if (!button->Press()) Fail("the button \"" + path + "\" is not active or not interactable");
+    }
+
+    void Type(const std::string& path, const std::string& text) {
+        GameObject* object = FindAny(path);
+        InputField* field = object ? object->GetComponent<InputField>() : nullptr;
+        if (!field) return Fail(object ? "\"" + path + "\" has no InputField" : "no object at \"" + path + "\"");
+        field->SetText(text);
+    }
+
+    // Touches hold until the next touches step; [] lifts every finger.
+    void SetTouches(const Json& v) {
+        heldTouches_.clear();
+        for (const auto& t : v) {
+            Touch touch;
+            touch.fingerId = static_cast<int>(heldTouches_.size());
+            touch.position = {t[0].get<float>(), t[1].get<float>()};
+            if (t.size() == 4) touch.deltaPosition = {t[2].get<float>(), t[3].get<float>()};
+            heldTouches_.push_back(touch);
+        }
+        touchesFresh_ = true;
+    }
+
+    void ApplyTouches() {
+        std::vector<Touch> frame;
+        for (auto& held : heldTouches_) {
+            Touch t = held;
+            const bool wasDown = held.fingerId < static_cast<int>(previousCount_);
+            if (touchesFresh_ && !wasDown) {
+                t.phase = TouchPhase::Began;
+            } else {
+                held.position = held.position + held.deltaPosition;
+                t.position = held.position;
+                t.phase = (held.deltaPosition.x != 0 || held.deltaPosition.y != 0) ? TouchPhase::Moved : TouchPhase::Stationary;
+            }
+            frame.push_back(t);
+        }
+        for (size_t id = heldTouches_.size(); id < previousCount_; ++id) {
+            Touch lifted;
+            lifted.fingerId = static_cast<int>(id);
+            lifted.phase = TouchPhase::Ended;
+            lifted.position = lastPositions_.size() > id ? lastPositions_[id] : Vector2{};
+            frame.push_back(lifted);
+        }
+        lastPositions_.clear();
+        for (const auto& t : heldTouches_) lastPositions_.push_back(t.position);
+        previousCount_ = heldTouches_.size();
+        touchesFresh_ = false;
+        runtime_->input().SetTouches(frame);
+    }
+
+    void Expect(const Json& v) {
+        if (v.contains("log")) ExpectLog(v["log"].get<std::string>(), true);
+        if (v.contains("noLog")) ExpectLog(v["noLog"].get<std::string>(), false);
+        if (v.contains("scene")) {
+            const std::string want = v["scene"], have = runtime_->scenes().activeSceneName();
+            if (want == have) Pass("scene is \"" + want + "\"");
+            else Fail("scene: expected \"" + want + "\", actual \"" + have + "\"");
+        }
+        if (v.contains("active"))
+            for (auto it = v["active"].begin(); it != v["active"].end(); ++it) {
+                GameObject* object = FindAny(it.key());
+                const bool want = it.value().get<bool>();
+                if (!object) Fail("active " + it.key() + ": no such object");
+                else if (object->activeInHierarchy() == want) Pass("active " + it.key() + " is " + (want ? "true" : "false"));
+                else Fail("active " + it.key() + ": expected " + (want ? "true" : "false") + ", actual " + (want ? "false" : "true"));
+            }
+        if (v.contains("exists"))
+            for (auto it = v["exists"].begin(); it != v["exists"].end(); ++it) {
+                const bool want = it.value().get<bool>(), have = FindAny(it.key()) != nullptr;
+                if (want == have) Pass("exists " + it.key() + " is " + (want ? "true" : "false"));
+                else Fail("exists " + it.key() + ": expected " + (want ? "true" : "false") + ", actual " + (have ? "true" : "false"));
+            }
+        if (v.contains("field")) ExpectField(v["field"]);
+        if (v.contains("document")) Unsupported("document");
+    }
+
+    void ExpectLog(const std::string& text, bool wanted) {
+        const auto& lines = runtime_->log().Lines();
+        const uint64_t dropped = runtime_->log().DroppedCount();
+        const uint64_t end = dropped + lines.size();
+        for (uint64_t i = std::max(logCursor_, dropped); i < end; ++i) {
+            if (lines[static_cast<size_t>(i - dropped)].text.find(text) == std::string::npos) continue;
+            if (wanted) {
+                logCursor_ = i + 1;
+                return Pass("log \"" + text + "\"");
+            }
+            return Fail("noLog \"" + text + "\": logged \"" + lines[static_cast<size_t>(i - dropped)].text + "\"");
+        }
+        if (wanted) Fail("log \"" + text + "\": no such line since the last matched one");
+        else Pass("no log \"" + text + "\"");
+    }
+
+    void ExpectField(const Json& f) {
+        const TypeInfo& type = *Registry::Get().Find(f["component"].get<std::string>());
+        const std::string name = f["name"];
+        Object* target = FindTarget(f["object"], type);
+        if (!target) return;
+        const TypeInfo* actualType = Registry::Get().TypeOf(*target);
+        const FieldInfo* field = (actualType ? actualType : &type)->FindField(name);
+        if (!field) field = type.FindField(name);
+        const Json actual = field->write(*target);
+        const std::string label = f["object"].get<std::string>() + " " + type.name + "." + name;
+        if (JsonNear(actual, f["equals"])) Pass(label + " == " + f["equals"].dump());
+        else Fail(label + ": expected " + f["equals"].dump() + ", actual " + actual.dump());
+    }
+
+    const Scenario& s_;
+    std::ostream& out_;
+    TempFolder data_;
+    Runtime* runtime_ = nullptr;
+    RunSummary summary_;
+    std::string stepLabel_;
+    uint64_t logCursor_ = 0;
+    std::vector<Touch> heldTouches_;
+    std::vector<Vector2> lastPositions_;
+    size_t previousCount_ = 0;
+    bool touchesFresh_ = false;
+};
+
+}  // namespace
+
+RunSummary RunScenario(const Scenario& scenario, std::ostream& out) { return Runner(scenario, out).Run(); }
+
+RunSummary RunScenarioFile(const std::filesystem::path& file, std::ostream& out) {
+    try {
+        return RunScenario(ReadScenario(file), out);
+    } catch (const LoadError& e) {
+        out << e.what() << "\n";
+        RunSummary bad;
+        bad.exitCode = 2;
+        return bad;
+    }
+}
+
+}  // namespace lp::sim

@@ -1,0 +1,85 @@
+#include "platform/engine/authored_event.h"
+
+#include "platform/engine/runtime.h"
+
+namespace lp {
+
+void AuthoredEvent::Invoke() {
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const AuthoredCall& call = calls[i];
+        GameObject* target = call.target.get();
+        if (!target) continue;
+        Object* self = target;
+        if (call.type->cppType != typeid(GameObject)) self = target->GetComponent(*call.type);
+        std::string error;
+        if (!self) {
+            LogWarning("Event call " + call.type->name + "." + call.operation + ": \"" + call.targetPath + "\" has no " +
+                       call.type->name);
+            continue;
+        }
+        if (!InvokeByName(*self, *call.type, call.operation, call.arg, &error)) LogWarning("Event call: " + error);
+    }
+    listeners_.Raise();
+}
+
+void ReadAuthoredCall(AuthoredCall& call, const Json& j, ReadContext& ctx) {
+    if (!j.is_object()) ctx.Fail("expected a call {target, component, operation, arg}, got " + DescribeJson(j));
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "arg") {
+            auto scope = ctx.Enter(it.key());
+            ctx.Fail("unknown key \"" + it.key() + "\" (a call has target, component, operation, arg)");
+        }
+    auto required = [&](const char* key) -> std::string {
+        auto scope = ctx.Enter(key);
+        if (!j.contains(key)) ctx.Fail("missing");
+        std::string value;
+        Codec<std::string>::Read(value, j[key], ctx);
+        return value;
+    };
+    call.targetPath = required("target");
+    const std::string typeName = required("component");
+    call.operation = required("operation");
+    call.type = Registry::Get().Find(typeName);
+    if (!call.type) {
+        auto scope = ctx.Enter("component");
+        ctx.Fail("unknown component type \"" + typeName + "\"");
+    }
+    const Json arg = j.contains("arg") ? j["arg"] : Json(nullptr);
+    const OperationInfo* op = call.type->ResolveOperation(call.operation, KindOfJson(arg));
+    if (!op) {
+        auto scope = ctx.Enter(j.contains("arg") ? "arg" : "operation");
+        const auto overloads = call.type->FindOperations(call.operation);
+        if (overloads.empty()) ctx.Fail(typeName + " has no operation \"" + call.operation + "\"");
+        std::string takes;
+        for (const auto* o : overloads) takes += (takes.empty() ? "" : " or ") + std::string(ArgKindName(o->arg));
+        ctx.Fail(typeName + "." + call.operation + " takes " + takes + ", not " + ArgKindName(KindOfJson(arg)));
+    }
+    {
+        auto scope = ctx.Enter("arg");
+        ReadArg(call.arg, arg, *op, ctx);
+    }
+    ctx.Defer([&call](ReadContext& c) {
+        auto scope = c.Enter("target");
+        GameObject* target = c.FindObject(call.targetPath);
+        if (!target) c.Fail("broken reference: no object at \"" + call.targetPath + "\"");
+        if (call.type->cppType != typeid(GameObject) && !target->GetComponent(*call.type))
+            c.Fail("broken reference: \"" + call.targetPath + "\" has no " + call.type->name + " component");
+        call.target = target;
+    });
+}
+
+Json WriteAuthoredCall(const AuthoredCall& call) {
+    Json out{{"target", call.targetPath}, {"component", call.type ? call.type->name : ""}, {"operation", call.operation}};
+    switch (call.arg.kind) {
+        case ArgKind::None: break;
+        case ArgKind::Bool: out["arg"] = call.arg.b; break;
+        case ArgKind::Int: out["arg"] = call.arg.i; break;
+        case ArgKind::Float: out["arg"] = call.arg.f; break;
+        case ArgKind::String: out["arg"] = call.arg.s; break;
+        case ArgKind::Object: out["arg"] = WriteObjectRef(call.arg.object.get()); break;
+        case ArgKind::Asset: out["arg"] = call.arg.asset ? Json{{"asset", call.arg.asset->path}} : Json(nullptr); break;
+    }
+    return out;
+}
+
+}  // namespace lp

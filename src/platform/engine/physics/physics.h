@@ -1,0 +1,52 @@
+#pragma once
+// Physics: ray casts against the enabled colliders of active objects. One per runtime.
+// Colliders join in OnEnable and leave in OnDisable; a collider whose object is being destroyed
+// is no longer hit, even before the end of the frame frees it. Casts do not allocate
+// (RaycastAll into a caller's vector reuses its capacity).
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/physics/layer_mask.h"
+#include "platform/engine/physics/ray.h"
+
+namespace lp {
+
+class Collider;
+
+class Physics {
+public:
+    // Every layer but "Ignore Raycast" (2).
+    static constexpr int kDefaultRaycastLayers = ~(1 << 2);
+
+    Physics() = default;
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
+    ~Physics();
+
+    static Physics& Get();
+
+    // The nearest hit within maxDistance among colliders whose object's layer is in layerMask.
+    // A ray starting inside a collider hits it where it leaves (see Collider::Raycast). Equal
+    // distances go to whichever collider the list holds first.
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
+                 int layerMask = kDefaultRaycastLayers) const;
+    // Every hit, nearest first.
+    std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = Mathf::Infinity,
+                                       int layerMask = kDefaultRaycastLayers) const;
+    // The same into `hits` (cleared first); returns the count.
+    int RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance = Mathf::Infinity,
+                   int layerMask = kDefaultRaycastLayers) const;
+
+    int colliderCount() const { return static_cast<int>(colliders_.size()); }
+
+private:
+    friend class Collider;
+    void Add(Collider* collider);
+    void Remove(Collider* collider);
+    bool Candidate(const Collider* collider, int layerMask) const;
+
+    std::vector<Collider*> colliders_;
+};
+
+}  // namespace lp

@@ -1,0 +1,85 @@
+#pragma once
+// Logger: keeps the run's log lines (bounded, oldest dropped first) so tests and the scenario
+// runner can inspect them, optionally echoes them to a stream, and notifies listeners.
+// Single-threaded: call from the main loop only.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace lp {
+
+enum class LogLevel { Info, Warning, Error };
+
+std::string_view LogLevelName(LogLevel level);
+
+struct LogLine {
+    LogLevel level = LogLevel::Info;
+    std::string text;
+    int64_t frame = 0;
+};
+
+class Logger {
+public:
+    using Listener = std::function<void(const LogLine&)>;
+    static constexpr size_t kDefaultMaxLines = 100000;
+
+    Logger();
+
+    void Write(LogLevel level, std::string_view text);
+    void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    void Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+    // Oldest first. A deque so dropping the oldest line stays O(1) at the cap.
+    const std::deque<LogLine>& Lines() const { return lines_; }
+    void Clear();
+    // True if any stored line contains `text` (substring match).
+    bool Contains(std::string_view text) const;
+    bool Contains(LogLevel level, std::string_view text) const;
+
+    void SetFrame(int64_t frame) { frame_ = frame; }
+    int64_t Frame() const { return frame_; }
+
+    // 0 keeps no lines (echo and listeners still see them).
+    void SetMaxLines(size_t maxLines);
+    size_t MaxLines() const { return maxLines_; }
+    // Lines dropped because of the cap since construction or the last Clear().
+    uint64_t DroppedCount() const { return dropped_; }
+
+    void SetEcho(bool enabled) { echo_ = enabled; }
+    bool EchoEnabled() const { return echo_; }
+    // The stream must outlive the logger (or the next SetEchoStream call).
+    void SetEchoStream(std::ostream& stream) { echoStream_ = &stream; }
+
+    // Lines written by a listener while listeners run are stored and echoed but not
+    // dispatched again, so a listener that logs cannot feed back into itself.
+    int Subscribe(Listener listener);
+    void Unsubscribe(int token);
+
+private:
+    struct Subscription {
+        int token;
+        Listener listener;
+    };
+
+    void Dispatch(const LogLine& line);
+    void Compact();
+
+    std::deque<LogLine> lines_;
+    size_t maxLines_ = kDefaultMaxLines;
+    uint64_t dropped_ = 0;
+    int64_t frame_ = 0;
+    bool echo_ = false;
+    std::ostream* echoStream_;
+    // A deque keeps listeners in place while one of them subscribes another.
+    std::deque<Subscription> listeners_;
+    int lastToken_ = 0;
+    bool dispatching_ = false;
+    bool needsCompact_ = false;
+};
+
+}  // namespace lp
