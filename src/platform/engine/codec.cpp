@@ -33,14 +33,13 @@ RefSpec ReadRefSpec(const Json& j, ReadContext& ctx) {
     return spec;
 }
 
-Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx, bool wantComponent) {
+Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx) {
     GameObject* object = ctx.FindObject(spec.path);
     if (!object) ctx.Fail("broken reference: no object at \"" + spec.path + "\"");
     if (spec.component.empty()) return object;
     const TypeInfo* type = Registry::Get().Find(spec.component);
     Component* component = object->GetComponent(*type);
     if (!component) ctx.Fail("broken reference: \"" + spec.path + "\" has no " + spec.component + " component");
-    (void)wantComponent;
     return component;
 }
 

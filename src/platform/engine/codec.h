@@ -181,7 +181,7 @@ struct RefSpec {
 };
 RefSpec ReadRefSpec(const Json& j, ReadContext& ctx);
 // The object at `spec.path`, or the named component on it, or fails with a clear message.
-Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx, bool wantComponent);
+Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx);
 Json WriteObjectRef(const Object* target);
 
 template <class T>
@@ -191,8 +191,7 @@ struct Codec<Ref<T>> {
         if (j.is_null()) return;
         RefSpec spec = ReadRefSpec(j, ctx);
         ctx.Defer([&out, spec = std::move(spec)](ReadContext& c) {
-            constexpr bool wantComponent = !std::is_same_v<T, GameObject> && !std::is_same_v<T, Object>;
-            Object* target = ResolveRefSpec(spec, c, wantComponent);
+            Object* target = ResolveRefSpec(spec, c);
             T* typed = nullptr;
             if constexpr (std::is_same_v<T, Transform>) {
                 if (auto* go = dynamic_cast<GameObject*>(target)) typed = go->transform();

@@ -134,7 +134,7 @@ void ReadArg(Arg& out, const Json& j, const OperationInfo& op, ReadContext& ctx)
         case ArgKind::String: Codec<std::string>::Read(out.s, j, ctx); return;
         case ArgKind::Object: {
             RefSpec spec = ReadRefSpec(j, ctx);
-            ctx.Defer([&out, spec = std::move(spec)](ReadContext& c) { out.object = ResolveRefSpec(spec, c, false); });
+            ctx.Defer([&out, spec = std::move(spec)](ReadContext& c) { out.object = ResolveRefSpec(spec, c); });
             return;
         }
         case ArgKind::Asset: {

@@ -128,8 +128,8 @@ Quaternion Quaternion::FromMatrix(const Matrix4x4& m) {
 
 Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees) {
     const float angle = Angle(from, to);
-    if (angle == 0.f) return to;
-    return SlerpUnclamped(from, to, Mathf::Min(1.f, maxDegrees / angle));
+    if (angle == 0.f || angle <= maxDegrees) return to;
+    return SlerpUnclamped(from, to, maxDegrees / angle);
 }
 
 Quaternion Quaternion::LerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {

@@ -1,0 +1,153 @@
+// Per-frame dispatch: 10,000 objects with one trivial Update each, stepped by the runtime, against
+// a hand-written loop of virtual calls over the same components. Also counts the heap
+// allocations a steady-state frame makes (this file replaces the global operator new).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/engine/runtime.h"
+
+namespace {
+
+// Counts every allocation of the process; read before and after a measured loop.
+size_t allocationCount = 0;
+
+void* CountedAlloc(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
+    ++allocationCount;
+    const auto a = static_cast<std::size_t>(align);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAlloc(size); }
+void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kObjects = 10000;
+constexpr double kFrameTime = 1.0 / 60.0;
+
+class Tick : public lp::Component {
+public:
+    void Update() override { ++count; }
+    int64_t count = 0;
+};
+
+// The scene both loops walk, made once for the whole run (one runtime per process).
+struct DispatchScene {
+    lp::Runtime runtime;
+    std::vector<lp::Component*> components;
+
+    explicit DispatchScene(const std::filesystem::path& dataPath)
+        : runtime(lp::RuntimeOptions{{}, dataPath}) {
+        components.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i)
+            components.push_back(runtime.CreateGameObject("Tick " + std::to_string(i))->AddComponent<Tick>());
+        // Past the first frames, so every Start has run and the lists are settled.
+        for (int i = 0; i < 3; ++i) runtime.Step(kFrameTime);
+    }
+};
+
+DispatchScene* scene = nullptr;
+
+void ReportPerComponent(benchmark::State& state, size_t allocations) {
+    state.counters["per_component"] =
+        benchmark::Counter(kObjects, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+void BM_RuntimeStep(benchmark::State& state) {
+    lp::Runtime& runtime = scene->runtime;
+    const size_t before = allocationCount;
+    for (auto _ : state) runtime.Step(kFrameTime);
+    ReportPerComponent(state, allocationCount - before);
+}
+
+void BM_HandWrittenLoop(benchmark::State& state) {
+    const std::vector<lp::Component*>& components = scene->components;
+    const size_t before = allocationCount;
+    for (auto _ : state) {
+        for (lp::Component* c : components) c->Update();
+        benchmark::ClobberMemory();
+    }
+    ReportPerComponent(state, allocationCount - before);
+}
+
+BENCHMARK(BM_RuntimeStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then one summary line comparing the two loops.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double nsPerComponent = run.GetAdjustedRealTime() * 1000.0 / kObjects;  // time unit is µs
+            const auto allocs = run.counters.find("allocs/frame");
+            const std::string name = run.benchmark_name();
+            if (name.starts_with("BM_RuntimeStep")) {
+                stepNs_ = nsPerComponent;
+                stepAllocs_ = allocs == run.counters.end() ? -1.0 : allocs->second.value;
+            } else if (name.starts_with("BM_HandWrittenLoop")) {
+                loopNs_ = nsPerComponent;
+            }
+        }
+    }
+
+    void PrintSummary() const {
+        if (stepNs_ <= 0 || loopNs_ <= 0) return;
+        std::printf("\ndispatch over %d components: runtime.Step %.2f ns/component/frame, hand-written loop %.2f ns"
+                    " -> ratio %.2f (goal <= 1.3)\n",
+                    kObjects, stepNs_, loopNs_, stepNs_ / loopNs_);
+        std::printf("allocations per steady-state frame: %.3f (goal 0)\n", stepAllocs_);
+    }
+
+private:
+    double stepNs_ = 0, loopNs_ = 0, stepAllocs_ = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "lumipage-bench-dispatch";
+    auto owned = std::make_unique<DispatchScene>(dataPath);
+    scene = owned.get();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    scene = nullptr;
+    owned.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataPath, ec);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include "platform/engine/render/camera.h"
+
+#include <algorithm>
+
+#include "platform/engine/registry.h"
+#include "platform/engine/runtime.h"
+
+namespace lp {
+
+// The enabled cameras of a runtime. Cameras leave it in OnDisable; the list forgets the ones
+// still in it when the runtime goes.
+struct CameraList {
+    std::vector<Camera*> cameras;
+    ~CameraList();
+};
+
+namespace {
+CameraList& Cameras() { return Runtime::Current().Global<CameraList>(); }
+}  // namespace
+
+CameraList::~CameraList() {
+    for (Camera* c : cameras) c->list_ = nullptr;
+}
+
+void Camera::OnEnable() {
+    if (list_) return;
+    list_ = &Cameras();
+    list_->cameras.push_back(this);
+}
+
+void Camera::OnDisable() {
+    if (!list_) return;
+    std::erase(list_->cameras, this);  // keeps the enable order; there are few cameras
+    list_ = nullptr;
+}
+
+Camera::~Camera() { OnDisable(); }
+
+Camera* Camera::main() {
+    for (Camera* c : Cameras().cameras)
+        if (c->CompareTag(kMainCameraTag) && !c->isDestroying() && c->gameObject()->scene()) return c;
+    return nullptr;
+}
+
+const std::vector<Camera*>& Camera::allCameras() { return Cameras().cameras; }
+
+Vector4 Camera::pixelRect() const {
+    float width, height;
+    if (targetTexture) {
+        width = static_cast<float>(targetTexture->width());
+        height = static_cast<float>(targetTexture->height());
+    } else {
+        const ScreenState& screen = Runtime::Current().screen();
+        width = static_cast<float>(screen.width);
+        height = static_cast<float>(screen.height);
+    }
+    const float x0 = Mathf::Clamp01(rect.x), x1 = Mathf::Clamp01(rect.x + rect.z);
+    const float y0 = Mathf::Clamp01(rect.y), y1 = Mathf::Clamp01(rect.y + rect.w);
+    return {x0 * width, y0 * height, Mathf::Max(x1 - x0, 0.f) * width, Mathf::Max(y1 - y0, 0.f) * height};
+}
+
+float Camera::aspect() const {
+    if (aspectOverride_) return *aspectOverride_;
+    const Vector4 pixels = pixelRect();
+    return pixels.z > 0.f && pixels.w > 0.f ? pixels.z / pixels.w : 1.f;
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    if (projectionOverride_) return *projectionOverride_;
+    const float a = aspect();
+    if (orthographic)
+        return Matrix4x4::Ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                                nearClipPlane, farClipPlane);
+    return Matrix4x4::Perspective(fieldOfView, a, nearClipPlane, farClipPlane);
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (viewOverride_) return *viewOverride_;
+    const Transform* t = transform();
+    Matrix4x4 view = Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one).inverse();
+    // The object looks along +z, camera space along -z.
+    view.SetRow(2, -view.GetRow(2));
+    return view;
+}
+
+Vector3 Camera::ViewportToCameraSpace(const Vector3& viewport) const {
+    const Matrix4x4 inverseProjection = projectionMatrix().inverse();
+    const float x = viewport.x * 2.f - 1.f, y = viewport.y * 2.f - 1.f;
+    const Vector3 nearPoint = inverseProjection.MultiplyPoint({x, y, -1.f});
+    const Vector3 midPoint = inverseProjection.MultiplyPoint({x, y, 0.f});
+    const float run = midPoint.z - nearPoint.z;
+    if (run == 0.f) return nearPoint;
+    const float t = (-viewport.z - nearPoint.z) / run;
+    return nearPoint + (midPoint - nearPoint) * t;
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& viewport) const {
+    const Matrix4x4 toWorld = cameraToWorldMatrix();
+    const Matrix4x4 inverseProjection = projectionMatrix().inverse();
+    const float x = viewport.x * 2.f - 1.f, y = viewport.y * 2.f - 1.f;
+    // The mid-depth point rather than the far one keeps the direction precise with a far far plane.
+    const Vector3 nearPoint = toWorld.MultiplyPoint3x4(inverseProjection.MultiplyPoint({x, y, -1.f}));
+    const Vector3 midPoint = toWorld.MultiplyPoint3x4(inverseProjection.MultiplyPoint({x, y, 0.f}));
+    return {nearPoint, (midPoint - nearPoint).normalized()};
+}
+
+Ray Camera::ScreenPointToRay(const Vector3& screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    const Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(world);
+    const Vector4 clip = projectionMatrix() * ToVector4(view, 1.f);
+    const float w = clip.w != 0.f ? clip.w : 1e-12f;
+    return {(clip.x / w + 1.f) * 0.5f, (clip.y / w + 1.f) * 0.5f, -view.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const {
+    return cameraToWorldMatrix().MultiplyPoint3x4(ViewportToCameraSpace(viewport));
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
+
+Vector3 Camera::ScreenToViewportPoint(const Vector3& screen) const {
+    const Vector4 pixels = pixelRect();
+    return {pixels.z > 0.f ? (screen.x - pixels.x) / pixels.z : 0.f,
+            pixels.w > 0.f ? (screen.y - pixels.y) / pixels.w : 0.f, screen.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(const Vector3& viewport) const {
+    const Vector4 pixels = pixelRect();
+    return {pixels.x + viewport.x * pixels.z, pixels.y + viewport.y * pixels.w, viewport.z};
+}
+
+namespace {
+[[maybe_unused]] const auto registration = Register<Camera>("Camera")
+    .Field("fieldOfView", &Camera::fieldOfView)
+    .Field("nearClipPlane", &Camera::nearClipPlane)
+    .Field("farClipPlane", &Camera::farClipPlane)
+    .Field("rect", &Camera::rect)
+    .Field("targetTexture", &Camera::targetTexture)
+    .Field("depth", &Camera::depth)
+    .Field("orthographic", &Camera::orthographic)
+    .Field("orthographicSize", &Camera::orthographicSize)
+    .Field("backgroundColor", &Camera::backgroundColor)
+    .Field("cullingMask", &Camera::cullingMask)
+    .StateProperty("aspect", [](const Camera& c) { return c.aspect(); })
+    .Op("Render", &Camera::Render)
+    .Op("ResetProjectionMatrix", &Camera::ResetProjectionMatrix)
+    .Op("ResetAspect", &Camera::ResetAspect);
+}  // namespace
+
+}  // namespace lp
