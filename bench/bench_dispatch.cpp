@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/runtime.h"
+#include "results_reporter.h"
 
 namespace {
 
@@ -102,36 +103,17 @@ void BM_HandWrittenLoop(benchmark::State& state) {
 BENCHMARK(BM_RuntimeStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then one summary line comparing the two loops.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double nsPerComponent = run.GetAdjustedRealTime() * 1000.0 / kObjects;  // time unit is µs
-            const auto allocs = run.counters.find("allocs/frame");
-            const std::string name = run.benchmark_name();
-            if (name.starts_with("BM_RuntimeStep")) {
-                stepNs_ = nsPerComponent;
-                stepAllocs_ = allocs == run.counters.end() ? -1.0 : allocs->second.value;
-            } else if (name.starts_with("BM_HandWrittenLoop")) {
-                loopNs_ = nsPerComponent;
-            }
-        }
-    }
-
-    void PrintSummary() const {
-        if (stepNs_ <= 0 || loopNs_ <= 0) return;
-        std::printf("\ndispatch over %d components: runtime.Step %.2f ns/component/frame, hand-written loop %.2f ns"
-                    " -> ratio %.2f (goal <= 1.3)\n",
-                    kObjects, stepNs_, loopNs_, stepNs_ / loopNs_);
-        std::printf("allocations per steady-state frame: %.3f (goal 0)\n", stepAllocs_);
-    }
-
-private:
-    double stepNs_ = 0, loopNs_ = 0, stepAllocs_ = -1;
-};
+// One line comparing the two loops, and the allocation count.
+void PrintSummary(const lp::bench::ResultsReporter& results) {
+    const auto* step = results.Find("BM_RuntimeStep");
+    const auto* loop = results.Find("BM_HandWrittenLoop");
+    if (!step || !loop) return;
+    const double stepNs = step->time * 1000.0 / kObjects, loopNs = loop->time * 1000.0 / kObjects;  // µs per frame
+    std::printf("\ndispatch over %d components: runtime.Step %.2f ns/component/frame, hand-written loop %.2f ns"
+                " -> ratio %.2f (goal <= 1.3)\n",
+                kObjects, stepNs, loopNs, stepNs / loopNs);
+    std::printf("allocations per steady-state frame: %.3f (goal 0)\n", step->counters.at("allocs/frame"));
+}
 
 }  // namespace
 
@@ -141,9 +123,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "lumipage-bench-dispatch";
     auto owned = std::make_unique<DispatchScene>(dataPath);
     scene = owned.get();
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
+    lp::bench::ResultsReporter results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    PrintSummary(results);
     scene = nullptr;
     owned.reset();
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_loader.h"
+#include "results_reporter.h"
 
 namespace {
 
@@ -136,6 +137,17 @@ BENCHMARK(BM_ParseInstantiateAttach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroyStarted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscardStaged)->Unit(benchmark::kMillisecond);
 
+// The load figures in one place.
+void PrintSummary(const lp::bench::ResultsReporter& results) {
+    const auto* load = results.Find("BM_ParseInstantiateAttach");
+    if (!load) return;
+    std::printf("\nscene load (%d objects, %d components): %.2f ms per load, %.0f objects/s", kObjects, kObjects * 3,
+                load->time, kObjects / (load->time / 1000.0));  // the time unit is ms
+    if (const auto* parse = results.Find("BM_Parse"))
+        std::printf("; JSON parsing alone %.2f ms (%.0f%% of the load)", parse->time, 100.0 * parse->time / load->time);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +161,9 @@ int main(int argc, char** argv) {
     auto owned = std::make_unique<LoadBench>();
     bench = owned.get();
     std::printf("scene: %d objects, %d components, %zu bytes of JSON\n", kObjects, kObjects * 3, bench->text.size());
-    benchmark::RunSpecifiedBenchmarks();
+    lp::bench::ResultsReporter results;
+    benchmark::RunSpecifiedBenchmarks(&results);
+    PrintSummary(results);
     bench = nullptr;
     owned.reset();
     benchmark::Shutdown();

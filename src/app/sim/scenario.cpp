@@ -66,7 +66,7 @@ void CheckCall(const Json& j, ReadContext& ctx) {
     const Json arg = j.contains("arg") ? j["arg"] : Json(nullptr);
     const std::string op = j["operation"];
     if (!type->ResolveOperation(op, KindOfJson(arg))) {
-        auto scope = ctx.Enter(j.contains("arg") ? "arg" : "operation");
+        auto scope = ctx.Enter(type->FindOperations(op).empty() || !j.contains("arg") ? "operation" : "arg");
         if (type->FindOperations(op).empty()) ctx.Fail(typeName + " has no operation \"" + op + "\"");
         ctx.Fail(typeName + "." + op + " does not take " + ArgKindName(KindOfJson(arg)));
     }
@@ -149,7 +149,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     Json j;
     try {
         j = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
         const std::string what = e.what();
         const size_t cut = what.find("parse error");
         ctx.Fail("not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));

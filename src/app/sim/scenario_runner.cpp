@@ -90,8 +90,9 @@ public:
 private:
     void RunStep(size_t index, const Step& step) {
         const Json& v = step.value;
-        out_ << "step " << index + 1 << " " << StepName(step.kind) << " " << (step.kind == StepKind::Expect ? "" : v.dump())
-             << "\n";
+        out_ << "step " << index + 1 << " (f" << runtime_->frame() << ") " << StepName(step.kind);
+        if (step.kind != StepKind::Expect) out_ << " " << v.dump();
+        out_ << "\n";
         stepLabel_ = "step " + std::to_string(index + 1) + " (" + step.jsonPath + ")";
         switch (step.kind) {
             case StepKind::Frames:

@@ -47,8 +47,8 @@ void ReadAuthoredCall(AuthoredCall& call, const Json& j, ReadContext& ctx) {
     const Json arg = j.contains("arg") ? j["arg"] : Json(nullptr);
     const OperationInfo* op = call.type->ResolveOperation(call.operation, KindOfJson(arg));
     if (!op) {
-        auto scope = ctx.Enter(j.contains("arg") ? "arg" : "operation");
         const auto overloads = call.type->FindOperations(call.operation);
+        auto scope = ctx.Enter(overloads.empty() || !j.contains("arg") ? "operation" : "arg");
         if (overloads.empty()) ctx.Fail(typeName + " has no operation \"" + call.operation + "\"");
         std::string takes;
         for (const auto* o : overloads) takes += (takes.empty() ? "" : " or ") + std::string(ArgKindName(o->arg));

@@ -18,6 +18,8 @@ namespace lp {
 
 class GameObject;
 class Transform;
+class Routine;
+struct RoutineHandle;
 struct TypeInfo;
 
 // Which per-frame hooks a component type overrides, so the frame skips the ones it does not.
@@ -42,6 +44,12 @@ public:
     template <class T> std::vector<T*> GetComponents() const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     bool CompareTag(const std::string& tag) const;
+
+    // Routines owned by this component: they end when it is destroyed or its object is
+    // deactivated (not when it is only disabled).
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle handle);
+    void StopAllCoroutines();
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -70,7 +78,8 @@ private:
     uint8_t hooks_ = 0;
     int64_t joinFrame_ = 0;  // first frame whose Start phase may start it
     // Positions in the runtime's phase lists, so removal is O(1).
-    uint32_t updateIndex_ = UINT32_MAX, lateIndex_ = UINT32_MAX, fixedIndex_ = UINT32_MAX, allIndex_ = UINT32_MAX;
+    uint32_t updateIndex_ = UINT32_MAX, lateIndex_ = UINT32_MAX, fixedIndex_ = UINT32_MAX, allIndex_ = UINT32_MAX,
+             startIndex_ = UINT32_MAX;
 };
 
 // Detects at compile time which per-frame hooks T overrides.

@@ -144,12 +144,13 @@ void Runtime::RunStarts() {
         if (!c || c->joinFrame_ > frame_) continue;
         if (!c->awoken_ || !c->enabled_ || c->destroying_ || !c->gameObject_->activeInHierarchy_) continue;
         startQueue_[i] = nullptr;
+        c->startIndex_ = UINT32_MAX;
         started = true;
         c->started_ = true;
         c->UpdateRunnable();
         Guard("Start", [c] { c->Start(); });
     }
-    if (started) std::erase(startQueue_, nullptr);
+    if (started) Compact(startQueue_, &Component::startIndex_);
 }
 
 void Runtime::RunHooks(Phase phase) {
@@ -222,7 +223,7 @@ void Runtime::AddComponent(GameObject& owner, Component* component, const TypeIn
     if (hooks & kHookUpdate) push(update_, component->updateIndex_);
     if (hooks & kHookLateUpdate) push(late_, component->lateIndex_);
     if (hooks & kHookFixedUpdate) push(fixed_, component->fixedIndex_);
-    if (component != owner.transform_ && !dynamic_cast<Transform*>(component)) startQueue_.push_back(component);
+    if (component != owner.transform_ && !dynamic_cast<Transform*>(component)) push(startQueue_, component->startIndex_);
     if (owner.activeInHierarchy_) {
         component->awoken_ = true;
         Guard("Awake", [component] { component->Awake(); });
@@ -235,28 +236,29 @@ void Runtime::AddComponent(GameObject& owner, Component* component, const TypeIn
 }
 
 void Runtime::RemoveFromLists(Component* c) {
-    auto clear = [](std::vector<Component*>& list, uint32_t index) {
-        if (index < list.size()) list[index] = nullptr;
+    auto clear = [c](std::vector<Component*>& list, uint32_t index) {
+        if (index < list.size() && list[index] == c) list[index] = nullptr;
     };
     clear(all_, c->allIndex_);
     clear(update_, c->updateIndex_);
     clear(late_, c->lateIndex_);
     clear(fixed_, c->fixedIndex_);
-    std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+    clear(startQueue_, c->startIndex_);
     listsDirty_ = true;
+}
+
+void Runtime::Compact(std::vector<Component*>& list, uint32_t Component::*index) {
+    std::erase(list, nullptr);
+    for (size_t i = 0; i < list.size(); ++i) list[i]->*index = static_cast<uint32_t>(i);
 }
 
 void Runtime::CompactLists() {
     if (!listsDirty_) return;
-    auto compact = [](std::vector<Component*>& list, uint32_t Component::*index) {
-        std::erase(list, nullptr);
-        for (size_t i = 0; i < list.size(); ++i) list[i]->*index = static_cast<uint32_t>(i);
-    };
-    compact(all_, &Component::allIndex_);
-    compact(update_, &Component::updateIndex_);
-    compact(late_, &Component::lateIndex_);
-    compact(fixed_, &Component::fixedIndex_);
-    std::erase(startQueue_, nullptr);
+    Compact(all_, &Component::allIndex_);
+    Compact(update_, &Component::updateIndex_);
+    Compact(late_, &Component::lateIndex_);
+    Compact(fixed_, &Component::fixedIndex_);
+    Compact(startQueue_, &Component::startIndex_);
     listsDirty_ = false;
 }
 

@@ -156,6 +156,7 @@ private:
     template <class Call> void RunList(std::vector<Component*>& list, Call call);
     void FlushDestroys();
     void CompactLists();
+    static void Compact(std::vector<Component*>& list, uint32_t Component::*index);
     void Guard(const char* what, const std::function<void()>& call);
 
     static inline Runtime* current_ = nullptr;

@@ -14,7 +14,7 @@ SceneFile ParseSceneText(std::string_view text, std::string file) {
     scene.file = std::move(file);
     try {
         scene.json = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
         std::string what = e.what();
         const size_t cut = what.find("parse error");
         throw LoadError(scene.file, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));

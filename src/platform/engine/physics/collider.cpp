@@ -72,33 +72,32 @@ Vector3 WorldNormal(const Matrix4x4& worldToLocal, int axis, float sign) {
     return n.normalized() * sign;
 }
 
-float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
 }  // namespace
 
 // Slab test in the box's local space. The local direction is not renormalised, so the ray
 // parameter there is the world distance.
 bool BoxCollider::CastShape(const Pose& pose, const Vector3& origin, const Vector3& direction, float maxDistance,
                             RaycastHit& hit) const {
-    const Vector3 o = pose.worldToLocal.MultiplyPoint3x4(origin);
-    const Vector3 d = pose.worldToLocal.MultiplyVector(direction);
+    const Vector3 lo = pose.worldToLocal.MultiplyPoint3x4(origin) - center;
+    const Vector3 ld = pose.worldToLocal.MultiplyVector(direction);
+    const float o[3] = {lo.x, lo.y, lo.z};
+    const float d[3] = {ld.x, ld.y, ld.z};
+    const float half[3] = {std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f, std::fabs(size.z) * 0.5f};
     float tEnter = -Mathf::Infinity, tExit = Mathf::Infinity;
     int enterAxis = -1, exitAxis = -1;
     float enterSign = 0.f, exitSign = 0.f;
     for (int axis = 0; axis < 3; ++axis) {
-        const float half = std::fabs(Axis(size, axis)) * 0.5f;
-        const float lo = Axis(center, axis) - half, hi = Axis(center, axis) + half;
-        const float oa = Axis(o, axis), da = Axis(d, axis);
-        if (std::fabs(da) < 1e-12f) {
-            if (oa < lo || oa > hi) return false;
+        if (std::fabs(d[axis]) < 1e-12f) {
+            if (o[axis] < -half[axis] || o[axis] > half[axis]) return false;
             continue;
         }
-        const float tLo = (lo - oa) / da, tHi = (hi - oa) / da;
-        // Entering through the low face means its outward normal is -axis.
-        const bool lowFirst = tLo < tHi;
-        const float tNear = lowFirst ? tLo : tHi, tFar = lowFirst ? tHi : tLo;
-        if (tNear > tEnter) tEnter = tNear, enterAxis = axis, enterSign = lowFirst ? -1.f : 1.f;
-        if (tFar < tExit) tExit = tFar, exitAxis = axis, exitSign = lowFirst ? 1.f : -1.f;
+        const float inverse = 1.f / d[axis];
+        // Heading up the axis, the ray enters through the low face, whose outward normal is -axis.
+        const float sign = inverse > 0.f ? -1.f : 1.f;
+        const float tNear = (sign * half[axis] - o[axis]) * inverse;
+        const float tFar = (-sign * half[axis] - o[axis]) * inverse;
+        if (tNear > tEnter) tEnter = tNear, enterAxis = axis, enterSign = sign;
+        if (tFar < tExit) tExit = tFar, exitAxis = axis, exitSign = -sign;
         if (tEnter > tExit) return false;
     }
     if (tExit < 0.f || enterAxis < 0) return false;
@@ -112,21 +111,47 @@ bool BoxCollider::CastShape(const Pose& pose, const Vector3& origin, const Vecto
     return true;
 }
 
+void BoxCollider::WorldBounds(Vector3& worldCenter, float& worldRadius) const {
+    const Pose& pose = CurrentPose();
+    worldCenter = pose.localToWorld.MultiplyPoint3x4(center);
+    if (!pose.invertible) {
+        worldRadius = -1.f;
+        return;
+    }
+    // The farthest corner: corners pair up through the centre, so four sign choices cover all.
+    const Vector3 x = pose.localToWorld.MultiplyVector({std::fabs(size.x) * 0.5f, 0.f, 0.f});
+    const Vector3 y = pose.localToWorld.MultiplyVector({0.f, std::fabs(size.y) * 0.5f, 0.f});
+    const Vector3 z = pose.localToWorld.MultiplyVector({0.f, 0.f, std::fabs(size.z) * 0.5f});
+    float farthest = 0.f;
+    for (const float sy : {-1.f, 1.f})
+        for (const float sz : {-1.f, 1.f}) farthest = Mathf::Max(farthest, (x + y * sy + z * sz).sqrMagnitude());
+    worldRadius = std::sqrt(farthest);
+}
+
+void SphereCollider::WorldBounds(Vector3& worldCenter, float& worldRadius) const {
+    const Pose& pose = CurrentPose();
+    const Vector3& s = pose.lossyScale;
+    worldCenter = pose.localToWorld.MultiplyPoint3x4(center);
+    worldRadius = pose.invertible ? std::fabs(radius) * Mathf::Max(std::fabs(s.x), Mathf::Max(std::fabs(s.y), std::fabs(s.z)))
+                                  : -1.f;
+}
+
+// Measured from the ray rather than by the textbook quadratic, whose |oc|^2 - r^2 loses the
+// answer to rounding far from the origin (a ray passing 0.0004 outside a sphere 86 away hit it).
 bool SphereCollider::CastShape(const Pose& pose, const Vector3& origin, const Vector3& direction, float maxDistance,
                                RaycastHit& hit) const {
     const Vector3& s = pose.lossyScale;
     const float r = std::fabs(radius) * Mathf::Max(std::fabs(s.x), Mathf::Max(std::fabs(s.y), std::fabs(s.z)));
     if (!(r > 0.f)) return false;
     const Vector3 c = pose.localToWorld.MultiplyPoint3x4(center);
-    const Vector3 oc = origin - c;
-    const float b = Vector3::Dot(oc, direction);
-    const float k = Vector3::Dot(oc, oc) - r * r;
-    const bool inside = k <= 0.f;
-    if (!inside && b > 0.f) return false;  // outside and heading away
-    const float disc = b * b - k;
-    if (disc < 0.f) return false;
-    const float root = std::sqrt(disc);
-    const float t = inside ? -b + root : Mathf::Max(-b - root, 0.f);
+    const Vector3 toCenter = c - origin;
+    const float along = Vector3::Dot(toCenter, direction);
+    const float halfChord2 = r * r - (toCenter - direction * along).sqrMagnitude();
+    if (halfChord2 < 0.f) return false;
+    const bool inside = toCenter.sqrMagnitude() <= r * r;
+    if (!inside && along < 0.f) return false;  // outside and behind the origin
+    const float halfChord = std::sqrt(halfChord2);
+    const float t = inside ? along + halfChord : Mathf::Max(along - halfChord, 0.f);
     if (t > maxDistance) return false;
     hit.distance = t;
     hit.point = origin + direction * t;

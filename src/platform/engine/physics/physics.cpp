@@ -11,9 +11,9 @@ namespace lp {
 Physics& Physics::Get() { return Runtime::Current().Global<Physics>(); }
 
 Physics::~Physics() {
-    for (Collider* c : colliders_) {
-        c->physics_ = nullptr;
-        c->physicsIndex_ = UINT32_MAX;
+    for (const Entry& e : entries_) {
+        e.collider->physics_ = nullptr;
+        e.collider->physicsIndex_ = UINT32_MAX;
     }
 }
 
@@ -21,20 +21,53 @@ void Physics::Add(Collider* collider) {
     if (collider->physics_ == this) return;
     if (collider->physics_) collider->physics_->Remove(collider);
     collider->physics_ = this;
-    collider->physicsIndex_ = static_cast<uint32_t>(colliders_.size());
-    colliders_.push_back(collider);
+    collider->physicsIndex_ = static_cast<uint32_t>(entries_.size());
+    Entry entry{};
+    entry.collider = collider;
+    entry.transform = collider->transform();
+    Refresh(entry);
+    entries_.push_back(entry);
 }
 
 // Swap with the last entry: O(1), and casts never run while the list changes.
 void Physics::Remove(Collider* collider) {
     if (collider->physics_ != this) return;
     const uint32_t index = collider->physicsIndex_;
-    Collider* last = colliders_.back();
-    colliders_[index] = last;
-    last->physicsIndex_ = index;
-    colliders_.pop_back();
+    entries_[index] = entries_.back();
+    entries_[index].collider->physicsIndex_ = index;
+    entries_.pop_back();
     collider->physics_ = nullptr;
     collider->physicsIndex_ = UINT32_MAX;
+}
+
+void Physics::Refresh(Entry& e) {
+    const Transform* t = e.transform;
+    e.rooted = t->parent() == nullptr;
+    e.position = t->localPosition;
+    e.rotation = t->localRotation;
+    e.scale = t->localScale;
+    e.center = e.collider->center;
+    e.extent = e.collider->ShapeExtent();
+    if (!e.rooted) return;
+    e.collider->WorldBounds(e.boundsCenter, e.boundsRadius);
+    // Room for rounding, so a ray that grazes the shape is never turned away here.
+    if (e.boundsRadius >= 0.f) e.boundsRadius = e.boundsRadius * 1.0001f + 1e-4f;
+}
+
+bool Physics::MayHit(Entry& e, const Vector3& origin, const Vector3& direction, float nearest) const {
+    const Transform* t = e.transform;
+    const bool rooted = t->parent() == nullptr;
+    if (rooted != e.rooted ||
+        (rooted && (t->localPosition != e.position || t->localRotation != e.rotation || t->localScale != e.scale ||
+                    e.collider->center != e.center || e.collider->ShapeExtent() != e.extent)))
+        Refresh(e);
+    if (!e.rooted) return true;
+    if (e.boundsRadius < 0.f) return false;
+    const Vector3 toCenter = e.boundsCenter - origin;
+    const float along = Vector3::Dot(toCenter, direction);
+    if (along < -e.boundsRadius || along - e.boundsRadius > nearest) return false;
+    // The offset from the ray, not |toCenter|^2 - along^2, which cancels badly far away.
+    return (toCenter - direction * along).sqrMagnitude() <= e.boundsRadius * e.boundsRadius;
 }
 
 bool Physics::Candidate(const Collider* collider, int layerMask) const {
@@ -49,10 +82,10 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
     bool found = false;
     float nearest = maxDistance;
     RaycastHit candidate;
-    for (const Collider* c : colliders_) {
-        if (!Candidate(c, layerMask)) continue;
+    for (Entry& e : entries_) {
         // Passing the nearest distance so far prunes every farther shape.
-        if (c->CastUnit(ray.origin, direction, nearest, candidate) && (!found || candidate.distance < nearest)) {
+        if (!MayHit(e, ray.origin, direction, nearest) || !Candidate(e.collider, layerMask)) continue;
+        if (e.collider->CastUnit(ray.origin, direction, nearest, candidate) && (!found || candidate.distance < nearest)) {
             hit = candidate;
             nearest = candidate.distance;
             found = true;
@@ -66,8 +99,10 @@ int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float max
     const Vector3 direction = ray.direction.normalized();
     if (direction == Vector3::zero || !(maxDistance >= 0.f)) return 0;
     RaycastHit candidate;
-    for (const Collider* c : colliders_) {
-        if (!Candidate(c, layerMask) || !c->CastUnit(ray.origin, direction, maxDistance, candidate)) continue;
+    for (Entry& e : entries_) {
+        if (!MayHit(e, ray.origin, direction, maxDistance) || !Candidate(e.collider, layerMask) ||
+            !e.collider->CastUnit(ray.origin, direction, maxDistance, candidate))
+            continue;
         // Insertion keeps the order stable without the scratch buffer a stable sort would take.
         hits.push_back(candidate);
         for (size_t i = hits.size() - 1; i > 0 && hits[i - 1].distance > hits[i].distance; --i)

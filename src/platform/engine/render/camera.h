@@ -33,7 +33,8 @@ public:
     Color backgroundColor = Color::black;
     LayerMask cullingMask;
 
-    // The first enabled camera tagged "MainCamera" on an active object; none when there is none.
+    // The first of allCameras() tagged "MainCamera" that is in a loaded scene and not being
+    // destroyed; none when there is none.
     static Camera* main();
     // Enabled cameras on active objects, in the order they were enabled.
     static const std::vector<Camera*>& allCameras();
@@ -83,7 +84,7 @@ public:
 
 private:
     friend struct CameraList;
-    // Camera-space point on the line through a viewport point, at `distance` in front.
+    // The camera-space point seen at a viewport point, viewport.z in front of the camera.
     Vector3 ViewportToCameraSpace(const Vector3& viewport) const;
 
     std::optional<float> aspectOverride_;

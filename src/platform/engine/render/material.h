@@ -1,6 +1,6 @@
 #pragma once
 // Material: how a renderer shades its surface. Content describes one as JSON:
-//   { "shader": "Unlit/Texture", "color": [1, 1, 1, 1], "mainTexture": { "asset": "pics/a.png" },
+//   { "shader": "unlit", "color": [1, 1, 1, 1], "mainTexture": { "asset": "pics/a.png" },
 //     "mainTextureOffset": [0, 0], "mainTextureScale": [1, 1], "floats": { "_Alpha": 1 } }
 // Every key is optional. Named float properties are read and written by name; copying a
 // material (a renderer's own instance) copies them all.
@@ -17,8 +17,8 @@ namespace lp {
 
 class Material : public Asset {
 public:
-    static constexpr std::string_view kColorProperty = "_Color";
-    static constexpr std::string_view kMainTextureProperty = "_MainTex";
+    static constexpr std::string_view kColorProperty = "color";
+    static constexpr std::string_view kMainTextureProperty = "mainTexture";
 
     std::string shader;
     Color color = Color::white;

@@ -12,8 +12,8 @@ namespace lp {
 class Sprite : public Asset {
 public:
     std::shared_ptr<Texture> texture;
-    Vector4 rect;                      // x, y, width, height in texture pixels
-    Vector2 pivot{0.5f, 0.5f};         // within rect, 0..1
+    Vector4 rect;               // x, y (from the bottom left), width, height in texture pixels
+    Vector2 pivot{0.5f, 0.5f};  // within rect, 0..1
     float pixelsPerUnit = 100.f;
 
     // Size in scene units.

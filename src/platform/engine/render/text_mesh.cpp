@@ -7,6 +7,7 @@ namespace lp {
 namespace {
 [[maybe_unused]] const auto registration = Register<TextMesh>("TextMesh")
     .Field("text", &TextMesh::text)
+    .Op("SetText", &TextMesh::SetText)
     .Field("color", &TextMesh::color)
     .Field("fontSize", &TextMesh::fontSize)
     .Field("characterSize", &TextMesh::characterSize)

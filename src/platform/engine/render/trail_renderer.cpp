@@ -12,7 +12,9 @@ void TrailRenderer::Clear() {
 
 void TrailRenderer::LateUpdate() {
     const double now = Runtime::Current().time().time;
-    while (head_ < points_.size() && now - points_[head_].time > static_cast<double>(time)) ++head_;
+    // The slack keeps a point that is exactly `time` old despite rounding in the frame sums.
+    const double oldest = now - static_cast<double>(time) - 1e-6;
+    while (head_ < points_.size() && points_[head_].time < oldest) ++head_;
     if (head_ == points_.size()) {
         Clear();
     } else if (head_ >= 64 && head_ * 2 >= points_.size()) {

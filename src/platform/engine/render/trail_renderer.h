@@ -1,7 +1,7 @@
 #pragma once
 // TrailRenderer: a ribbon along the path its object has moved. While emitting, the object's
 // position is recorded after each frame's LateUpdate (a new point once it has moved
-// minVertexDistance from the last one); points older than `time` seconds are dropped.
+// minVertexDistance from the last one); points more than `time` seconds old are dropped.
 #include <cstddef>
 #include <vector>
 
@@ -24,7 +24,6 @@ public:
     Vector3 GetPosition(int index) const { return points_[head_ + static_cast<size_t>(index)].position; }
 
     void LateUpdate() override;
-    void OnDisable() override { Clear(); }
 
 private:
     struct Point {
