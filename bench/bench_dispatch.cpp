@@ -1,52 +1,17 @@
 // Per-frame dispatch: 10,000 objects with one trivial Update each, stepped by the runtime, against
 // a hand-written loop of virtual calls over the same components. Also counts the heap
-// allocations a steady-state frame makes (this file replaces the global operator new).
+// allocations a steady-state frame makes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/engine/runtime.h"
+#include "allocation_counter.h"
 #include "results_reporter.h"
-
-namespace {
-
-// Counts every allocation of the process; read before and after a measured loop.
-size_t allocationCount = 0;
-
-void* CountedAlloc(std::size_t size) {
-    ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    ++allocationCount;
-    const auto a = static_cast<std::size_t>(align);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -85,19 +50,19 @@ void ReportPerComponent(benchmark::State& state, size_t allocations) {
 
 void BM_RuntimeStep(benchmark::State& state) {
     lp::Runtime& runtime = scene->runtime;
-    const size_t before = allocationCount;
+    const size_t before = lp::bench::allocationCount;
     for (auto _ : state) runtime.Step(kFrameTime);
-    ReportPerComponent(state, allocationCount - before);
+    ReportPerComponent(state, lp::bench::allocationCount - before);
 }
 
 void BM_HandWrittenLoop(benchmark::State& state) {
     const std::vector<lp::Component*>& components = scene->components;
-    const size_t before = allocationCount;
+    const size_t before = lp::bench::allocationCount;
     for (auto _ : state) {
         for (lp::Component* c : components) c->Update();
         benchmark::ClobberMemory();
     }
-    ReportPerComponent(state, allocationCount - before);
+    ReportPerComponent(state, lp::bench::allocationCount - before);
 }
 
 BENCHMARK(BM_RuntimeStep)->Unit(benchmark::kMicrosecond);

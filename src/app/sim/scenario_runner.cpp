@@ -8,6 +8,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
+#include "platform/routine/routine_scheduler.h"
 
 namespace lp::sim {
 
@@ -72,6 +73,7 @@ public:
         out_ << "scenario " << s_.file << ": content " << s_.content.string() << ", scene \"" << s_.scene
              << "\", dt " << s_.dt << ", seed " << s_.seed << "\n";
         if (s_.backend) Unsupported("backend");
+        ShowTraces();
         try {
             runtime.scenes().LoadSceneNow(s_.scene);
         } catch (const std::exception& e) {
@@ -114,6 +116,14 @@ private:
             case StepKind::Look:
             case StepKind::NoTrackingState:
             case StepKind::Backend: Unsupported(StepName(step.kind)); break;
+        }
+    }
+
+    // The services a scenario asked to see report their starts and ends into the trace.
+    void ShowTraces() {
+        auto printer = [this](const std::string& line) { out_ << "  f" << runtime_->frame() << " " << line << "\n"; };
+        for (const std::string& what : s_.trace) {
+            if (what == "routines") RoutineScheduler::Get().trace = printer;
         }
     }
 

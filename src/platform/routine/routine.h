@@ -84,8 +84,25 @@ private:
 };
 
 namespace detail {
-// Records a wait on the awaiting routine's promise; the scheduler reads it.
-WaitState& BeginWait(std::coroutine_handle<Routine::promise_type> h, WaitKind kind);
+// The runtime's clock as the scheduler last read it (before each pass and each start), so a
+// wait records when it began without asking the runtime.
+struct RoutineClock {
+    int64_t frame = 0;
+    double time = 0;
+    bool atEndOfFrame = false;
+};
+inline RoutineClock routineClock;
+
+// Records a wait on the awaiting routine's promise; the scheduler reads it. Only the fields of
+// the wait's kind are meaningful.
+inline WaitState& BeginWait(std::coroutine_handle<Routine::promise_type> h, WaitKind kind) {
+    WaitState& w = h.promise().wait;
+    w.kind = kind;
+    w.frame = routineClock.frame;
+    w.since = routineClock.time;
+    w.atEndOfFrame = routineClock.atEndOfFrame;
+    return w;
+}
 }  // namespace detail
 
 struct NextFrame {

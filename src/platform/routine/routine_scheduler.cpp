@@ -7,19 +7,6 @@
 
 namespace lp {
 
-namespace detail {
-WaitState& BeginWait(std::coroutine_handle<Routine::promise_type> h, WaitKind kind) {
-    Runtime& runtime = Runtime::Current();
-    WaitState& w = h.promise().wait;
-    w = WaitState{};
-    w.kind = kind;
-    w.frame = runtime.frame();
-    w.since = runtime.time().time;
-    w.atEndOfFrame = runtime.phase() == Phase::EndOfFrame;
-    return w;
-}
-}  // namespace detail
-
 bool WaitRoutine::await_ready() const noexcept { return !RoutineScheduler::Get().IsRunning(routine); }
 
 bool Routine::NestedAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
@@ -32,8 +19,8 @@ bool Routine::NestedAwaiter::await_suspend(std::coroutine_handle<Routine::promis
     return true;
 }
 
-RoutineScheduler::RoutineScheduler() {
-    Runtime& runtime = Runtime::Current();
+RoutineScheduler::RoutineScheduler() : runtime_(Runtime::Current()) {
+    Runtime& runtime = runtime_;
     runtime.AddPhaseHook(Phase::Routines, [this] { ResumeFrame(); });
     runtime.AddPhaseHook(Phase::EndOfFrame, [this] { ResumeEndOfFrame(); });
     deactivated_ = ScopedConnection<GameObject*>(runtime.objectDeactivated, [this](GameObject* object) {
@@ -83,6 +70,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Ref<Component> owner, boo
     ++running_;
     if (owned) ++owned_;
     if (trace) trace("routine " + std::to_string(id) + " started" + (owned ? " on " + owner->name() : " in layer " + std::to_string(layer)));
+    ReadClock();
     ++depth_;
     Resume(entries_.size() - 1);  // synchronously up to its first wait
     --depth_;
@@ -97,19 +85,23 @@ void RoutineScheduler::Resume(size_t index) {
     // The vector may have grown while it ran: use the index, never a reference kept across.
     Entry& e = entries_[index];
     e.running = false;
-    if (auto error = h.promise().error) {
+    if (h.done() || e.stopping) Ended(index);  // an exception also ends at the final suspend
+}
+
+void RoutineScheduler::Ended(size_t index) {
+    Routine::Handle h = entries_[index].coroutine;
+    if (h.promise().error) {
+        const std::string id = std::to_string(entries_[index].id);
         try {
-            std::rethrow_exception(error);
+            std::rethrow_exception(h.promise().error);
         } catch (const std::exception& ex) {
-            LogError("Exception in routine " + std::to_string(e.id) + ": " + ex.what());
+            LogError("Exception in routine " + id + ": " + ex.what());
         } catch (...) {
-            LogError("Exception in routine " + std::to_string(e.id));
+            LogError("Exception in routine " + id);
         }
         Finish(index, "ended by an exception");
-    } else if (h.done()) {
-        Finish(index, "ended");
-    } else if (e.stopping) {
-        Finish(index, "stopped");
+    } else {
+        Finish(index, h.done() ? "ended" : "stopped");
     }
 }
 
@@ -170,13 +162,17 @@ bool RoutineScheduler::IsOwnedBy(RoutineHandle handle, const Component& owner) c
     return e && e->owned && e->owner.raw() == &owner;
 }
 
+void RoutineScheduler::ReadClock() {
+    detail::routineClock = {runtime_.frame(), runtime_.time().time, runtime_.phase() == Phase::EndOfFrame};
+}
+
 bool RoutineScheduler::Ready(const WaitState& w) const {
-    Runtime& runtime = Runtime::Current();
-    const bool later = runtime.frame() > w.frame;
+    const detail::RoutineClock& now = detail::routineClock;
+    const bool later = now.frame > w.frame;
     switch (w.kind) {
         case WaitKind::None:
-        case WaitKind::NextFrame: return later;
-        case WaitKind::Seconds: return later && runtime.time().time - w.since >= w.seconds - 1e-6;
+        case WaitKind::NextFrame: return later;  // the common case is also tested inline in ResumeFrame
+        case WaitKind::Seconds: return later && now.time - w.since >= w.seconds - 1e-6;
         case WaitKind::Until: return later && w.test(w.awaiter);
         case WaitKind::While: return later && !w.test(w.awaiter);
         case WaitKind::Routine: return !IsRunning({w.routine});
@@ -188,19 +184,24 @@ bool RoutineScheduler::Ready(const WaitState& w) const {
 // Routines started during the pass join from the next frame: only the entries present when it
 // began are visited.
 void RoutineScheduler::ResumeFrame() {
+    ReadClock();
     ++depth_;
     const size_t count = entries_.size();
+    const int64_t frame = detail::routineClock.frame;
     for (size_t i = 0; i < count; ++i) {
-        if (entries_[i].done) continue;
-        if (Ready(entries_[i].coroutine.promise().wait)) Resume(i);
+        const Entry& e = entries_[i];
+        if (e.done) continue;
+        const WaitState& w = e.coroutine.promise().wait;
+        if (w.kind == WaitKind::NextFrame ? frame > w.frame : Ready(w)) Resume(i);
     }
     --depth_;
     Compact();
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {
+    ReadClock();
     ++depth_;
-    const int64_t frame = Runtime::Current().frame();
+    const int64_t frame = detail::routineClock.frame;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
         if (entries_[i].done) continue;

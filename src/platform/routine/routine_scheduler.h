@@ -14,6 +14,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/runtime.h"
 #include "platform/routine/routine.h"
 
 namespace lp {
@@ -65,6 +66,7 @@ private:
 
     RoutineHandle Start(Routine routine, Ref<Component> owner, bool owned, int layer);
     void Resume(size_t index);
+    void Ended(size_t index);
     void Finish(size_t index, const char* how);
     void StopAt(size_t index);
     bool Ready(const WaitState& wait) const;
@@ -72,7 +74,9 @@ private:
     const Entry* Find(uint64_t id) const;
     size_t IndexOf(uint64_t id) const;
     void Compact();
+    void ReadClock();
 
+    Runtime& runtime_;
     std::vector<Entry> entries_;  // ascending ids: start order
     size_t running_ = 0;
     size_t owned_ = 0;

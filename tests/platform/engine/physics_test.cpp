@@ -374,14 +374,27 @@ TEST_F(PhysicsTest, FollowsChangesToARootColliderBetweenCasts) {
     EXPECT_EQ(FirstHit({}, straight), "Ball");
     ball->center = {};
     EXPECT_EQ(FirstHit({}, straight), "");
+    ball->transform()->localPosition = {0, 0, 10};
+    EXPECT_EQ(FirstHit({}, straight), "Ball");
+    // An offset shape swings round the object's origin when it turns.
+    ball->center = {3, 0, 0};
+    EXPECT_EQ(FirstHit({}, straight), "");
+    ball->transform()->localRotation = Quaternion::Euler(0, 90, 0);  // the offset now points at -z
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Get().Raycast({{}, straight}, hit));
+    EXPECT_NEAR(hit.distance, 6.5f, kTolerance);
+    ball->transform()->localRotation = Quaternion::identity;
+    ball->transform()->localPosition = {3, 0, 10};
+    ball->center = {};
     crate->size = {7, 1, 1};
     EXPECT_EQ(FirstHit({}, straight), "Crate");
     crate->size = Vector3::one;
     crate->transform()->localScale = {7, 1, 1};
     EXPECT_EQ(FirstHit({}, straight), "Crate");
     crate->transform()->localScale = Vector3::one;
-    crate->transform()->localRotation = Quaternion::Euler(0, 90, 0);  // a long side across the ray
-    crate->size = {1, 1, 7};
+    crate->size = {1, 1, 7};  // long along the ray, beside it
+    EXPECT_EQ(FirstHit({}, straight), "");
+    crate->transform()->localRotation = Quaternion::Euler(0, 90, 0);  // now across it
     EXPECT_EQ(FirstHit({}, straight), "Crate");
     // Under a parent that then moves it.
     GameObject* rig = runtime.CreateGameObject("Rig");
