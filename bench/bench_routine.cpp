@@ -2,6 +2,7 @@
 // same step as a plain function through a std::function. Also counts allocations per resume.
 #include <benchmark/benchmark.h>
 
+#include <coroutine>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -29,12 +30,33 @@ lp::Routine EveryFrame() {
     }
 }
 
+// The floor: the same coroutines resumed straight from a list, with no scheduler at all.
+struct Bare {
+    struct promise_type {
+        Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Bare BareEveryFrame() {
+    for (;;) {
+        Step();
+        co_await std::suspend_always{};
+    }
+}
+
 struct RoutineScene {
     lp::Runtime runtime;
     std::vector<std::function<void()>> plain;
+    std::vector<std::coroutine_handle<Bare::promise_type>> bare;
     explicit RoutineScene(const std::filesystem::path& data) : runtime(lp::RuntimeOptions{{}, data}) {
         for (int i = 0; i < kRoutines; ++i) lp::RoutineScheduler::Get().Run(EveryFrame());
         plain.assign(kRoutines, std::function<void()>(&Step));
+        for (int i = 0; i < kRoutines; ++i) bare.push_back(BareEveryFrame().handle);
         for (int i = 0; i < 3; ++i) runtime.Step(kFrameTime);
     }
 };
@@ -63,7 +85,17 @@ void BM_StdFunctionStep(benchmark::State& state) {
     Report(state, lp::bench::allocationCount - before);
 }
 
+void BM_BareCoroutineResume(benchmark::State& state) {
+    const size_t before = lp::bench::allocationCount;
+    for (auto _ : state) {
+        for (auto h : scene->bare) h.resume();
+        benchmark::ClobberMemory();
+    }
+    Report(state, lp::bench::allocationCount - before);
+}
+
 BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCoroutineResume)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdFunctionStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -76,11 +108,16 @@ int main(int argc, char** argv) {
     scene = owned.get();
     lp::bench::ResultsReporter results;
     benchmark::RunSpecifiedBenchmarks(&results);
-    if (const auto *r = results.Find("BM_RoutineResume"), *f = results.Find("BM_StdFunctionStep"); r && f) {
-        const double routineNs = r->time * 1000.0 / kRoutines, plainNs = f->time * 1000.0 / kRoutines;
+    const auto *r = results.Find("BM_RoutineResume"), *f = results.Find("BM_StdFunctionStep"),
+               *b = results.Find("BM_BareCoroutineResume");
+    if (r && f && b) {
+        const double routineNs = r->time * 1000.0 / kRoutines, plainNs = f->time * 1000.0 / kRoutines,
+                     bareNs = b->time * 1000.0 / kRoutines;
         std::printf("\n%d routines waiting one frame: %.2f ns per resume, std::function step %.2f ns -> ratio %.2f"
-                    " (goal <= 3)\nallocations per resume: %.4f (goal 0)\n",
-                    kRoutines, routineNs, plainNs, routineNs / plainNs, r->counters.at("allocs/resume"));
+                    " (goal <= 3)\nbare coroutine resume with no scheduler: %.2f ns (scheduler adds %.2f ns)\n"
+                    "allocations per resume: %.4f (goal 0)\n",
+                    kRoutines, routineNs, plainNs, routineNs / plainNs, bareNs, routineNs - bareNs,
+                    r->counters.at("allocs/resume"));
     }
     scene = nullptr;
     owned.reset();

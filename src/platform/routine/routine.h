@@ -34,12 +34,12 @@ enum class WaitKind : uint8_t { None, NextFrame, Seconds, Until, While, EndOfFra
 struct WaitState {
     WaitKind kind = WaitKind::None;
     int64_t frame = 0;     // the frame the wait began in
-    double since = 0;      // the time it began at
+    double since = 0;      // the time it began at (Seconds)
     double seconds = 0;
     bool (*test)(const void*) = nullptr;  // Until / While
     const void* awaiter = nullptr;
     uint64_t routine = 0;  // Routine
-    bool atEndOfFrame = false;  // began during the end-of-frame pass: resumes at the next one
+    bool atEndOfFrame = false;  // EndOfFrame begun during the end-of-frame pass: resumes at the next one
 };
 
 class Routine {
@@ -92,6 +92,8 @@ struct RoutineClock {
     bool atEndOfFrame = false;
 };
 inline RoutineClock routineClock;
+// Routines waiting for the end of the frame, so the end-of-frame pass can be skipped when none are.
+inline int endOfFrameWaiters = 0;
 
 // Records a wait on the awaiting routine's promise; the scheduler reads it. Only the fields of
 // the wait's kind are meaningful.
@@ -99,8 +101,6 @@ inline WaitState& BeginWait(std::coroutine_handle<Routine::promise_type> h, Wait
     WaitState& w = h.promise().wait;
     w.kind = kind;
     w.frame = routineClock.frame;
-    w.since = routineClock.time;
-    w.atEndOfFrame = routineClock.atEndOfFrame;
     return w;
 }
 }  // namespace detail
@@ -113,7 +113,10 @@ struct NextFrame {
 
 struct EndOfFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const { detail::BeginWait(h, WaitKind::EndOfFrame); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+        detail::BeginWait(h, WaitKind::EndOfFrame).atEndOfFrame = detail::routineClock.atEndOfFrame;
+        ++detail::endOfFrameWaiters;
+    }
     void await_resume() const noexcept {}
 };
 
@@ -124,7 +127,9 @@ struct WaitSeconds {
     explicit WaitSeconds(double s) : seconds(s) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
-        detail::BeginWait(h, WaitKind::Seconds).seconds = seconds;
+        WaitState& w = detail::BeginWait(h, WaitKind::Seconds);
+        w.seconds = seconds;
+        w.since = detail::routineClock.time;
     }
     void await_resume() const noexcept {}
 };

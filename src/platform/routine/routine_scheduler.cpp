@@ -41,6 +41,7 @@ RoutineScheduler::RoutineScheduler() : runtime_(Runtime::Current()) {
 RoutineScheduler::~RoutineScheduler() {
     for (auto& e : entries_)
         if (!e.done && e.coroutine) e.coroutine.destroy();
+    detail::endOfFrameWaiters = 0;
 }
 
 RoutineScheduler& RoutineScheduler::Get() { return Runtime::Current().Global<RoutineScheduler>(); }
@@ -109,6 +110,7 @@ void RoutineScheduler::Finish(size_t index, const char* how) {
     Entry& e = entries_[index];
     if (e.done) return;
     e.done = true;
+    if (e.coroutine.promise().wait.kind == WaitKind::EndOfFrame) --detail::endOfFrameWaiters;
     if (!e.stopping) --running_;
     if (e.owned) --owned_;
     dirty_ = true;
@@ -189,16 +191,25 @@ void RoutineScheduler::ResumeFrame() {
     const size_t count = entries_.size();
     const int64_t frame = detail::routineClock.frame;
     for (size_t i = 0; i < count; ++i) {
-        const Entry& e = entries_[i];
+        // The hot path of every routine, written out: one-frame waits are tested inline.
+        Entry& e = entries_[i];
         if (e.done) continue;
-        const WaitState& w = e.coroutine.promise().wait;
-        if (w.kind == WaitKind::NextFrame ? frame > w.frame : Ready(w)) Resume(i);
+        const Routine::Handle h = e.coroutine;
+        const WaitState& w = h.promise().wait;
+        if (!(w.kind == WaitKind::NextFrame ? frame > w.frame : Ready(w))) continue;
+        e.running = true;
+        h.resume();
+        Entry& after = entries_[i];  // the vector may have grown while it ran
+        after.running = false;
+        if (h.done() || after.stopping) [[unlikely]]
+            Ended(i);
     }
     --depth_;
     Compact();
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {
+    if (detail::endOfFrameWaiters == 0) return;
     ReadClock();
     ++depth_;
     const int64_t frame = detail::routineClock.frame;
@@ -206,7 +217,11 @@ void RoutineScheduler::ResumeEndOfFrame() {
     for (size_t i = 0; i < count; ++i) {
         if (entries_[i].done) continue;
         const WaitState& w = entries_[i].coroutine.promise().wait;
-        if (w.kind == WaitKind::EndOfFrame && (w.frame < frame || !w.atEndOfFrame)) Resume(i);
+        if (w.kind == WaitKind::EndOfFrame && (w.frame < frame || !w.atEndOfFrame)) {
+            --detail::endOfFrameWaiters;
+            entries_[i].coroutine.promise().wait.kind = WaitKind::None;
+            Resume(i);
+        }
     }
     --depth_;
     Compact();
