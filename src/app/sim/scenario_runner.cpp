@@ -9,6 +9,7 @@
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/routine/routine_scheduler.h"
+#include "platform/timeline/director_registry.h"
 
 namespace lp::sim {
 
@@ -124,6 +125,7 @@ private:
         auto printer = [this](const std::string& line) { out_ << "  f" << runtime_->frame() << " " << line << "\n"; };
         for (const std::string& what : s_.trace) {
             if (what == "routines") RoutineScheduler::Get().trace = printer;
+            if (what == "directors") DirectorRegistry::Get().trace = printer;
         }
     }
 
