@@ -76,6 +76,20 @@ TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {
     EXPECT_NE(trace.str().find("FAILED step 3 (/steps/2): log \"never said\""), std::string::npos) << trace.str();
 }
 
+TEST(ScenarioRunner, TraceShowsRoutinesAndTweensWhenAsked) {
+    test::TempContent content;
+    content.Scene("S", R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Probe" } ] } ] })");
+    content.Write("s.json", R"({ "content": ".", "scene": "S", "dt": 0.05, "trace": ["routines", "tweens"], "steps": [
+        { "call": { "object": "A", "component": "Probe", "operation": "Pulse" } },
+        { "frames": 4 },
+        { "expect": { "log": "Pulse done on A" } } ] })");
+    std::ostringstream trace;
+    const RunSummary result = RunScenarioFile(content.root() / "s.json", trace);
+    EXPECT_EQ(result.exitCode, 0) << trace.str();
+    for (const char* line : {"routine 1 started on A", "routine 1 ended", "tween 1 started", "tween 1 completed"})
+        EXPECT_NE(trace.str().find(line), std::string::npos) << line << "\n" << trace.str();
+}
+
 TEST(ScenarioRunner, LogExpectationsCheckOrder) {
     test::TempContent content;
     content.Scene("S", R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Probe" } ] } ] })");

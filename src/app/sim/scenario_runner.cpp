@@ -10,6 +10,7 @@
 #include "platform/engine/ui/input_field.h"
 #include "platform/routine/routine_scheduler.h"
 #include "platform/timeline/director_registry.h"
+#include "platform/tween/tweens.h"
 
 namespace lp::sim {
 
@@ -126,6 +127,7 @@ private:
         for (const std::string& what : s_.trace) {
             if (what == "routines") RoutineScheduler::Get().trace = printer;
             if (what == "directors") DirectorRegistry::Get().trace = printer;
+            if (what == "tweens") Tweens::Get().trace = printer;
         }
     }
 

@@ -63,11 +63,12 @@ public:
 
 private:
     enum class Op { MoveInto, Destroy };
-    using Invoker = R (*)(void*, Args&&...);
+    // Arguments pass as declared, so a float travels in a register rather than by reference.
+    using Invoker = R (*)(void*, Args...);
     using Manager = void (*)(Op, void* self, void* into) noexcept;
 
     template <class D>
-    static R Invoke(void* self, Args&&... args) {
+    static R Invoke(void* self, Args... args) {
         return (*static_cast<D*>(self))(std::forward<Args>(args)...);
     }
     template <class D>

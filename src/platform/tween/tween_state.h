@@ -1,6 +1,8 @@
 #pragma once
-// TweenState: one running tween as the tween engine keeps it, pooled and reused. Only Tweens and
-// the Tween descriptor touch it.
+// TweenState and TweenExtra: one tween as the tween engine keeps it, split in two so the per-step
+// walk reads as little memory as possible: TweenState holds what every step touches, TweenExtra
+// the rest (the completion callback and what only some kinds need). Only Tweens, TweenPool and
+// the Tween handle touch them.
 #include <cstdint>
 
 #include "platform/engine/game_object.h"
@@ -39,34 +41,47 @@ constexpr TweenShape ShapeOf(TweenKind kind) {
     }
 }
 
-// Value tweens write nothing, so they have no target component to outlive.
-constexpr bool NeedsTarget(TweenKind kind) { return kind != TweenKind::Value && kind != TweenKind::ColorValue; }
+// Value tweens write nothing, so they may belong to no object.
+constexpr bool WritesObject(TweenKind kind) { return kind != TweenKind::Value && kind != TweenKind::ColorValue; }
+// Alpha tweens write a component of their own, which can go before its object does.
+constexpr bool HasTargetComponent(TweenKind kind) {
+    return kind == TweenKind::ImageAlpha || kind == TweenKind::SpriteAlpha;
+}
 
 struct TweenState {
     // Values travel as a Vector4 whatever their shape: x for scalars, xyz for vectors, rgba in xyzw.
-    using UpdateCallback = InlineFunction<void(const Vector4&), 48>;
-    using CompleteCallback = InlineFunction<void(), 48>;
+    using UpdateCallback = InlineFunction<void(Vector4), 48>;
 
     int id = 0;
     TweenKind kind = TweenKind::Value;
     Ease ease = Ease::Linear;
-    uint8_t axis = 0;        // ScaleAxis: 0 x, 1 y, 2 z
-    bool done = false;       // completed, cancelled or dropped; removed after the walk
-    bool paused = false;
-    bool begun = false;      // delay over and start value taken
-    bool hasFrom = false;    // start value given, not read from the target
-    bool reversed = false;   // ping-pong: on the way back
-    bool announced = false;  // its "started" trace line went out
-    int legsLeft = 1;        // one-way runs still to go; -1 forever
-    float duration = 0.f;
-    // Seconds into the current run; negative while a delay is still counting down.
+    uint8_t axis = 0;            // ScaleAxis: 0 x, 1 y, 2 z
+    bool ready : 1 = false;      // announced, begun and not paused: the plain per-step case
+    bool done : 1 = false;       // completed, cancelled or dropped; removed after the walk
+    bool paused : 1 = false;
+    bool begun : 1 = false;      // delay over and start value taken
+    bool reversed : 1 = false;   // ping-pong: on the way back
+    bool hasFrom : 1 = false;    // start value given, not read from the target
+    bool announced : 1 = false;  // its "started" trace line went out
+    int legsLeft = 1;            // one-way runs still to go; -1 forever
+    float inverseDuration = 0.f;
+    // Seconds a run lasts, less a sliver for the rounding in summed frame times: a run has
+    // reached its end once elapsed is at least this.
+    double endTime = 0.0;
+    // Seconds into the current run; negative while a delay is still counting down. A double, so
+    // long tweens still end in the right frame.
     double elapsed = 0.0;
     Vector4 from, to;
-    float turned = 0.f;  // RotateAround: degrees applied so far
-    Vector3 rotationAxis;
     Ref<GameObject> owner;  // unset for value tweens that belong to no object
-    Ref<Component> target;  // what the tween writes (a Transform, Image or SpriteRenderer)
     UpdateCallback onUpdate;
+};
+
+struct TweenExtra {
+    using CompleteCallback = InlineFunction<void(), 48>;
+
+    Ref<Component> target;  // alpha tweens: the Image or SpriteRenderer
+    Vector3 rotationAxis;   // RotateAround
+    float turned = 0.f;     // RotateAround: degrees applied so far
     CompleteCallback onComplete;
 };
 

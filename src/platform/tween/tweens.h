@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/math/math.h"
 #include "platform/tween/ease.h"
 #include "platform/tween/tween.h"
+#include "platform/tween/tween_pool.h"
 #include "platform/tween/tween_state.h"
 
 namespace lp {
@@ -85,7 +85,7 @@ public:
     bool SetTo(int id, const Vector3& to);
     bool SetTo(int id, const Color& to);
 
-    // Tweens started and not yet ended.
+    // Tweens started and not yet ended (one whose object was destroyed ends at its next step).
     size_t count() const { return live_; }
 
     // Called, when set, as tweens start, complete, are cancelled or end with their object:
@@ -97,31 +97,31 @@ private:
 
     Tween& Start(TweenKind kind, GameObject* owner, Component* target, const Vector4* from, const Vector4& to,
                  float duration);
-    static TweenState* State(const Tween& handle);
     Tween& StartAxis(uint8_t axis, GameObject* owner, const float* from, float to, float duration);
+    Tween::Where Locate(int id);
     void Advance(float dt);
-    void Step(TweenState& tween, float dt);
-    void Begin(TweenState& tween);
-    void Apply(TweenState& tween, const Vector4& value);
-    void End(TweenState& tween, const char* how);
-    bool Alive(const TweenState& tween) const;
-    void Compact();
-    void Announce(TweenState& tween);
-    TweenState* Find(int id);
-    const TweenState* Find(int id) const;
+    void Write(TweenPool& pool, size_t index, float eased);
+    void Step(TweenPool& pool, size_t index, float dt);
+    bool Prepare(TweenPool& pool, size_t index, float dt);
+    void EndRun(TweenPool& pool, size_t index);
+    void Begin(TweenPool& pool, size_t index);
+    void Apply(TweenPool& pool, size_t index, const Vector4& value);
+    void End(TweenPool& pool, size_t index, const char* how);
+    void Fail(TweenPool& pool, size_t index, const char* what);
+    void Announce(TweenPool& pool, size_t index);
     template <class Visit> void ForEachLive(Visit&& visit);
     bool SetEnd(int id, TweenShape shape, const Vector4& to);
 
     Runtime* runtime_ = nullptr;
-    // In start order, so ids ascend. Tweens started during the walk wait in pending_, which
-    // also keeps the walked list from moving under a running callback.
-    std::vector<TweenState> entries_;
-    std::vector<TweenState> pending_;
+    // In start order. Tweens started during the walk wait in pending_, which also keeps the
+    // walked pool from moving under a running callback.
+    TweenPool entries_;
+    TweenPool pending_;
     Tween handle_;
     int nextId_ = 1;
     size_t live_ = 0;
     bool walking_ = false;
-    bool dirty_ = false;  // some entry ended since the last compaction
+    bool dirty_ = false;  // some tween ended since the last compaction
 };
 
 }  // namespace lp
