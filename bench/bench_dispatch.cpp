@@ -11,7 +11,7 @@
 
 #include "platform/engine/runtime.h"
 #include "allocation_counter.h"
-#include "results_reporter.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -83,18 +83,5 @@ void PrintSummary(const lp::bench::ResultsReporter& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "lumipage-bench-dispatch";
-    auto owned = std::make_unique<DispatchScene>(dataPath);
-    scene = owned.get();
-    lp::bench::ResultsReporter results;
-    benchmark::RunSpecifiedBenchmarks(&results);
-    PrintSummary(results);
-    scene = nullptr;
-    owned.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataPath, ec);
-    benchmark::Shutdown();
-    return 0;
+    return lp::bench::Main(argc, argv, "dispatch", scene, PrintSummary);
 }

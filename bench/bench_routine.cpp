@@ -12,7 +12,7 @@
 #include "allocation_counter.h"
 #include "platform/engine/runtime.h"
 #include "platform/routine/routine_scheduler.h"
-#include "results_reporter.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -98,16 +98,7 @@ BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCoroutineResume)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdFunctionStep)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const auto data = std::filesystem::temp_directory_path() / "lumipage-bench-routine";
-    auto owned = std::make_unique<RoutineScene>(data);
-    scene = owned.get();
-    lp::bench::ResultsReporter results;
-    benchmark::RunSpecifiedBenchmarks(&results);
+void PrintSummary(const lp::bench::ResultsReporter& results) {
     const auto *r = results.Find("BM_RoutineResume"), *f = results.Find("BM_StdFunctionStep"),
                *b = results.Find("BM_BareCoroutineResume");
     if (r && f && b) {
@@ -119,10 +110,10 @@ int main(int argc, char** argv) {
                     kRoutines, routineNs, plainNs, routineNs / plainNs, bareNs, routineNs - bareNs,
                     r->counters.at("allocs/resume"));
     }
-    scene = nullptr;
-    owned.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return lp::bench::Main(argc, argv, "routine", scene, PrintSummary);
 }

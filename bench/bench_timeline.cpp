@@ -14,7 +14,7 @@
 #include "platform/timeline/director_registry.h"
 #include "platform/timeline/playable_director.h"
 #include "platform/timeline/timeline_reader.h"
-#include "results_reporter.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -111,25 +111,16 @@ void BM_RuntimeFrame(benchmark::State& state) {
 BENCHMARK(BM_DirectorAdvance);
 BENCHMARK(BM_RuntimeFrame);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const auto data = std::filesystem::temp_directory_path() / "lumipage-bench-timeline";
-    auto owned = std::make_unique<TimelineScene>(data);
-    scene = owned.get();
-    lp::bench::ResultsReporter results;
-    benchmark::RunSpecifiedBenchmarks(&results);
+void PrintSummary(const lp::bench::ResultsReporter& results) {
     if (const auto *a = results.Find("BM_DirectorAdvance"), *f = results.Find("BM_RuntimeFrame"); a && f)
         std::printf("\none director, %d-clip looping timeline: %.0f ns per director per frame (whole frame %.0f ns)\n"
                     "allocations per frame: %.4f (goal 0); signals fired: %lld\n",
                     kSignals + kMovers * 4 * kClipsPerChannel, a->time, f->time, a->counters.at("allocs/frame"),
                     static_cast<long long>(scene->cue->hits));
-    scene = nullptr;
-    owned.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
-    benchmark::Shutdown();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return lp::bench::Main(argc, argv, "timeline", scene, PrintSummary);
 }

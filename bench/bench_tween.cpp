@@ -17,7 +17,7 @@
 #include "platform/tween/inline_function.h"
 #include "platform/tween/tweens.h"
 #include "allocation_counter.h"
-#include "results_reporter.h"
+#include "bench_main.h"
 
 
 namespace {
@@ -130,6 +130,7 @@ void Register() {
     }
     benchmark::RegisterBenchmark("BM_StartAndComplete", BM_StartAndComplete)->Unit(benchmark::kMicrosecond);
 }
+[[maybe_unused]] const bool registered = (Register(), true);  // one per curve, before main runs them
 
 // One line per curve comparing the two loops, and the allocation counts.
 void PrintSummary(const lp::bench::ResultsReporter& results) {
@@ -151,19 +152,5 @@ void PrintSummary(const lp::bench::ResultsReporter& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::filesystem::path dataPath = std::filesystem::temp_directory_path() / "lumipage-bench-tween";
-    auto owned = std::make_unique<TweenScene>(dataPath);
-    scene = owned.get();
-    Register();
-    lp::bench::ResultsReporter results;
-    benchmark::RunSpecifiedBenchmarks(&results);
-    PrintSummary(results);
-    scene = nullptr;
-    owned.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataPath, ec);
-    benchmark::Shutdown();
-    return 0;
+    return lp::bench::Main(argc, argv, "tween", scene, PrintSummary);
 }
