@@ -1,0 +1,36 @@
+#include "platform/media/audio_system.h"
+
+#include "platform/engine/render/camera.h"
+#include "platform/engine/runtime.h"
+#include "platform/media/sdl/sdl_audio_backend.h"
+
+namespace lp {
+
+AudioSystem::AudioSystem() : runtime_(Runtime::Current()) {
+    runtime_.AddPhaseHook(Phase::Render, [this] { Frame(); });
+}
+
+AudioSystem& AudioSystem::Get() { return Runtime::Current().Global<AudioSystem>(); }
+
+AudioMixer& AudioSystem::mixer() {
+    if (!mixer_) UseBackend(OpenSdlAudioBackend(runtime_.log()));
+    return *mixer_;
+}
+
+void AudioSystem::UseBackend(std::unique_ptr<AudioBackend> backend) {
+    mixer_.reset();  // the old output closes before the new one opens
+    Runtime* runtime = &runtime_;
+    mixer_ = std::make_shared<AudioMixer>(std::move(backend), &runtime_.log(), [runtime] { return runtime->frame(); });
+}
+
+void AudioSystem::Frame() {
+    if (!mixer_) return;
+    AudioListener listener;
+    if (Camera* camera = Camera::main()) {
+        listener.position = camera->transform()->position();
+        listener.right = camera->transform()->right();
+    }
+    mixer_->Advance(runtime_.time().unscaledDeltaTime, listener);
+}
+
+}  // namespace lp
