@@ -32,7 +32,7 @@ bench: build
 
 fuzz: setup
 	@cmake --preset fuzz >/dev/null
-	@cmake --build build/fuzz -j $(JOBS) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
 	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/engine/codec.h"
+#include "platform/engine/json_text.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/read_context.h"
 #include "platform/engine/registry.h"
@@ -146,14 +147,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     Scenario s;
     s.file = file;
     ReadContext ctx(file, nullptr);
-    Json j;
-    try {
-        j = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
-        const std::string what = e.what();
-        const size_t cut = what.find("parse error");
-        ctx.Fail("not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
-    }
+    const Json j = ParseJsonText(text, file);
     RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 
@@ -12,13 +13,7 @@ namespace lp {
 SceneFile ParseSceneText(std::string_view text, std::string file) {
     SceneFile scene;
     scene.file = std::move(file);
-    try {
-        scene.json = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
-        std::string what = e.what();
-        const size_t cut = what.find("parse error");
-        throw LoadError(scene.file, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
-    }
+    scene.json = ParseJsonText(text, scene.file);
     ReadContext ctx(scene.file, nullptr);
     if (!scene.json.is_object()) ctx.Fail("expected a scene object, got " + DescribeJson(scene.json));
     for (auto it = scene.json.begin(); it != scene.json.end(); ++it)

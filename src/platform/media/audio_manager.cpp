@@ -90,7 +90,7 @@ void AudioManager::WarnUnknown(const std::string& name) const {
 
 AudioItem* AudioManager::GetItem(const std::string& name) { return Lookup(name); }
 
-AudioHandle AudioManager::Start(const std::string& name, const Placement& placement) {
+AudioHandle AudioManager::StartSound(const std::string& name, const Placement& placement) {
     const AudioItem* item = Lookup(name);
     if (!item || !item->clip) return {};
     AudioMixer& mixer = AudioSystem::Get().mixer();
@@ -109,12 +109,12 @@ AudioHandle AudioManager::Start(const std::string& name, const Placement& placem
     return mixer.Play(request);
 }
 
-AudioHandle AudioManager::Play(const std::string& name) { return Start(name, {}); }
+AudioHandle AudioManager::Play(const std::string& name) { return StartSound(name, {}); }
 
-AudioHandle AudioManager::PlayAt(const std::string& name, Vector3 position) { return Start(name, {true, position, nullptr}); }
+AudioHandle AudioManager::PlayAt(const std::string& name, Vector3 position) { return StartSound(name, {true, position, nullptr}); }
 
 AudioHandle AudioManager::PlayAttached(const std::string& name, Transform* target) {
-    return Start(name, {target != nullptr, target ? target->position() : Vector3{}, target});
+    return StartSound(name, {target != nullptr, target ? target->position() : Vector3{}, target});
 }
 
 void AudioManager::Stop(const std::string& name, float fadeOutSeconds) {

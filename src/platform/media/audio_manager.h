@@ -55,7 +55,7 @@ private:
         Vector3 position;
         Transform* follow = nullptr;
     };
-    AudioHandle Start(const std::string& name, const Placement& placement);
+    AudioHandle StartSound(const std::string& name, const Placement& placement);
     AudioItem* Lookup(const std::string& name);
     void WarnUnknown(const std::string& name) const;
     void TakeItems();

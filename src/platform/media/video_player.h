@@ -4,7 +4,7 @@
 //              turns true in a later frame (prepareCompleted is raised then) and texture()
 //              shows the first frame
 //   Play()     prepares first if needed; the clock starts when the player is prepared
-//   Pause()    keeps the time and the decoder
+//   Pause()    keeps the time and the decoder (a player not yet prepared prepares, paused)
 //   Stop()     back to time 0 and lets the decoder go: not prepared until the next Prepare or
 //              Play (the texture keeps the last frame shown)
 // Frame phase 10 (render) moves every playing, enabled player on by deltaTime and shows the
@@ -15,9 +15,10 @@
 // a run at a fixed dt shows the same frames every time. Otherwise nothing waits: a late frame
 // is shown when it arrives (or skipped for a later one) and preparing takes what it takes.
 // At the end of a clip: loopPointReached is raised; a looping player wraps to 0 and plays on,
-// another one stops there (isPlaying() false, the last frame still shown). A clip that cannot
-// be opened or decoded logs one error naming the file, raises errorReceived and ends (never
-// prepared when it failed before its first frame). A disabled player holds still.
+// another one stops there (isPlaying() false, the last frame still shown; Play() starts it
+// over). The clip's sound goes to the runtime's VideoAudioOutput as its time comes. A clip
+// that cannot be opened or decoded logs one error naming the file, raises errorReceived and
+// ends (never prepared when it failed before its first frame). A disabled player holds still.
 // Frames go into the target render texture (renderMode RenderTexture: the decoder scales them
 // to its size) or into the player's own texture, set as the main texture of the target
 // renderer's material (MaterialOverride; no target: the renderer on this object).

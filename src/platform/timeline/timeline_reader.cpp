@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/registry.h"
 
 namespace lp {
@@ -267,14 +268,7 @@ private:
 
 std::shared_ptr<TimelineAsset> ReadTimeline(std::string_view text, const std::string& file, AssetDatabase* assets) {
     ReadContext ctx(file, assets);
-    Json root;
-    try {
-        root = Json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        const std::string what = e.what();
-        const size_t cut = what.find("parse error");
-        ctx.Fail("not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
-    }
+    const Json root = ParseJsonText(text, file);
     return TimelineReader(ctx).Read(root);
 }
 

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoaderBadInput,
     ::testing::Values(
         BadScene{"not JSON", R"({ "name": "Bad", "objects": [ )", "", "not valid JSON"},
+        BadScene{"number too large", R"({ "name": "Bad", "objects": [ { "name": "A", "layer": 1e400 } ] })", "", "not valid JSON"},
         BadScene{"no objects", R"({ "name": "Bad" })", "/objects", "missing"},
         BadScene{"unknown type", R"({ "name": "Bad", "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
                  "/objects/0/components/0/type", "unknown component type \"Nope\""},

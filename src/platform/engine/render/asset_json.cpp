@@ -1,5 +1,7 @@
 #include "platform/engine/render/asset_json.h"
 
+#include "platform/engine/json_text.h"
+
 namespace lp {
 
 void ReadJsonAsset(AssetDatabase& db, const std::string& path,
@@ -7,9 +9,9 @@ void ReadJsonAsset(AssetDatabase& db, const std::string& path,
     const std::string text = db.ReadText(path);
     Json json;
     try {
-        json = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        throw AssetError(path + ": not valid JSON: " + e.what());
+        json = ParseJsonText(text, path);
+    } catch (const LoadError& e) {
+        throw AssetError(e.what());
     }
     ReadContext ctx(path, &db);
     try {
