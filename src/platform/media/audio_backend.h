@@ -4,7 +4,10 @@
 // playing sound, and applies gain, pan, pause and stop when told. Every call comes from the
 // main thread.
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/media/video_audio_sink.h"
 
 namespace lp {
 
@@ -33,6 +36,8 @@ public:
     virtual void Stop(int voice) = 0;
     // Once a frame, after the mixer's changes.
     virtual void Update() {}
+    // A stream for a clip's own sound; null when this output cannot take one now.
+    virtual std::unique_ptr<VideoAudioSink> OpenStream() { return nullptr; }
 };
 
 // Plays nothing: used when no sound device can be opened, and by tools.

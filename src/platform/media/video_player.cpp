@@ -7,6 +7,7 @@
 
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
+#include "platform/media/audio_system.h"
 #include "platform/media/ffmpeg/video_decoder.h"
 #include "platform/media/video_audio_sink.h"
 #include "platform/media/video_player_registry.h"
@@ -71,6 +72,7 @@ void VideoPlayer::Prepare() {
     }
     if (clip_->hasAudio) {
         const VideoAudioOutput& output = Runtime::Current().Global<VideoAudioOutput>();
+        if (!output.open) AudioSystem::Get();  // the sound device's output, unless another is installed
         if (output.open) sound_ = output.open();
         if (!sound_) {
             sound_ = std::make_unique<NullVideoAudioSink>();

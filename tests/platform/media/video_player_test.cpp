@@ -506,7 +506,16 @@ TEST_F(VideoPlayerTest, TheClipsSoundGoesToTheAudioOutputAsItsTimeComes) {
     EXPECT_EQ(heard.stops, 1);
 }
 
+TEST_F(VideoPlayerTest, TheDeviceOutputTakesOneClipsSoundAtATime) {
+    // No output installed: the runtime's sound device (SDL's dummy driver here) takes the clip.
+    StartPlaying("sound.mp4");
+    Frames(16);
+    EXPECT_FALSE(runtime.log().Contains(LogLevel::Info, "is not played"));
+    EXPECT_EQ(Shown(), FrameAt(0.5));
+}
+
 TEST_F(VideoPlayerTest, WithoutAnAudioOutputTheSoundIsDroppedWithANote) {
+    runtime.Global<VideoAudioOutput>().open = [] { return std::unique_ptr<VideoAudioSink>(); };  // output busy
     StartPlaying("sound.mp4");
     Frames(16);
     EXPECT_TRUE(runtime.log().Contains(LogLevel::Info, "the sound of \"clips/sound.mp4\" is not played"));

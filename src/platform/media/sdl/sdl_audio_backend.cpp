@@ -1,4 +1,5 @@
 #include "platform/media/sdl/sdl_audio_backend.h"
+#include "platform/media/sdl/sdl_video_sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -71,6 +72,10 @@ public:
     }
 
     std::string name() const override { return name_; }
+
+    std::unique_ptr<VideoAudioSink> OpenStream() override {
+        return OpenSdlVideoSound(frequency_, layout_.channels, layout_.kind == PcmSampleKind::Float32);
+    }
 
     int Load(const std::filesystem::path& file, std::string& problem) override {
         SDL_RWops* io = SDL_RWFromFile(file.c_str(), "rb");
