@@ -6,7 +6,7 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 20
 
-.PHONY: demo test setup build asan bench fuzz clean
+.PHONY: demo test setup build asan bench fuzz fuzz-build clean
 
 setup:
 	@scripts/setup
@@ -18,9 +18,11 @@ build: setup
 demo: build
 	$(BUILD)/lumipage sim content/demo/scenarios/demo.json
 
-test: build
+# The fuzzers are built before the tests run and run after them (quiet unless they find
+# something), so the test runner's summary stays the last thing printed.
+test: build fuzz-build
 	ctest --preset $(PRESET) -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
 asan: setup
 	@cmake --preset asan >/dev/null
@@ -30,9 +32,11 @@ asan: setup
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
-fuzz: setup
+fuzz-build: setup
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
 	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:
