@@ -13,11 +13,11 @@ namespace lp::sim {
 
 namespace {
 
-struct StepSpec {
+struct StepEntry {
     const char* key;
     StepKind kind;
 };
-constexpr StepSpec kSteps[] = {
+constexpr StepEntry kSteps[] = {
     {"frames", StepKind::Frames},   {"seconds", StepKind::Seconds},
     {"call", StepKind::Call},       {"click", StepKind::Click},
     {"type", StepKind::Type},       {"touches", StepKind::Touches},
@@ -138,8 +138,8 @@ void CheckStep(StepKind kind, const Json& v, ReadContext& ctx) {
 }  // namespace
 
 const char* StepName(StepKind kind) {
-    for (const auto& spec : kSteps)
-        if (spec.kind == kind) return spec.key;
+    for (const auto& entry : kSteps)
+        if (entry.kind == kind) return entry.key;
     return "?";
 }
 
@@ -182,15 +182,15 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
         if (!step.is_object() || step.empty() || (step.size() > 1 && !(step.size() == 2 && step.contains("track") && step.contains("camera"))))
             ctx.Fail("a step is an object with one key, e.g. {\"frames\": 3}");
         const std::string key = step.contains("track") ? "track" : step.begin().key();
-        const StepSpec* spec = nullptr;
+        const StepEntry* entry = nullptr;
         for (const auto& candidate : kSteps)
-            if (key == candidate.key) spec = &candidate;
-        if (!spec) ctx.Fail("unknown step \"" + key + "\"");
+            if (key == candidate.key) entry = &candidate;
+        if (!entry) ctx.Fail("unknown step \"" + key + "\"");
         {
             auto inner = ctx.Enter(key);
-            CheckStep(spec->kind, step[key], ctx);
+            CheckStep(entry->kind, step[key], ctx);
         }
-        s.steps.push_back({spec->kind, ctx.Path(), spec->kind == StepKind::Track ? step : step[key]});
+        s.steps.push_back({entry->kind, ctx.Path(), entry->kind == StepKind::Track ? step : step[key]});
     }
     return s;
 }

@@ -21,25 +21,25 @@ std::string DescribeJson(const Json& j) {
 RefSpec ReadRefSpec(const Json& j, ReadContext& ctx) {
     if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
         ctx.Fail("expected a reference {\"ref\": \"path/from/scene/root\"}, got " + DescribeJson(j));
-    RefSpec spec{j["ref"].get<std::string>(), {}};
+    RefSpec wanted{j["ref"].get<std::string>(), {}};
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "ref") continue;
         auto scope = ctx.Enter(it.key());
         if (it.key() != "component") ctx.Fail("unknown key \"" + it.key() + "\" in a reference");
         if (!it.value().is_string()) ctx.Fail("expected a component type name, got " + DescribeJson(it.value()));
-        spec.component = it.value().get<std::string>();
-        if (!Registry::Get().Find(spec.component)) ctx.Fail("unknown component type \"" + spec.component + "\"");
+        wanted.component = it.value().get<std::string>();
+        if (!Registry::Get().Find(wanted.component)) ctx.Fail("unknown component type \"" + wanted.component + "\"");
     }
-    return spec;
+    return wanted;
 }
 
-Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx) {
-    GameObject* object = ctx.FindObject(spec.path);
-    if (!object) ctx.Fail("broken reference: no object at \"" + spec.path + "\"");
-    if (spec.component.empty()) return object;
-    const TypeInfo* type = Registry::Get().Find(spec.component);
+Object* ResolveRefSpec(const RefSpec& wanted, ReadContext& ctx) {
+    GameObject* object = ctx.FindObject(wanted.path);
+    if (!object) ctx.Fail("broken reference: no object at \"" + wanted.path + "\"");
+    if (wanted.component.empty()) return object;
+    const TypeInfo* type = Registry::Get().Find(wanted.component);
     Component* component = object->GetComponent(*type);
-    if (!component) ctx.Fail("broken reference: \"" + spec.path + "\" has no " + spec.component + " component");
+    if (!component) ctx.Fail("broken reference: \"" + wanted.path + "\" has no " + wanted.component + " component");
     return component;
 }
 

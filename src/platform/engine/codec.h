@@ -180,8 +180,8 @@ struct RefSpec {
     std::string component;
 };
 RefSpec ReadRefSpec(const Json& j, ReadContext& ctx);
-// The object at `spec.path`, or the named component on it, or fails with a clear message.
-Object* ResolveRefSpec(const RefSpec& spec, ReadContext& ctx);
+// The object at `wanted.path`, or the named component on it, or fails with a clear message.
+Object* ResolveRefSpec(const RefSpec& wanted, ReadContext& ctx);
 Json WriteObjectRef(const Object* target);
 
 template <class T>
@@ -189,19 +189,19 @@ struct Codec<Ref<T>> {
     static void Read(Ref<T>& out, const Json& j, ReadContext& ctx) {
         out.reset();
         if (j.is_null()) return;
-        RefSpec spec = ReadRefSpec(j, ctx);
-        ctx.Defer([&out, spec = std::move(spec)](ReadContext& c) {
-            Object* target = ResolveRefSpec(spec, c);
+        RefSpec wanted = ReadRefSpec(j, ctx);
+        ctx.Defer([&out, wanted = std::move(wanted)](ReadContext& c) {
+            Object* target = ResolveRefSpec(wanted, c);
             T* typed = nullptr;
             if constexpr (std::is_same_v<T, Transform>) {
                 if (auto* go = dynamic_cast<GameObject*>(target)) typed = go->transform();
             }
             if (!typed) typed = dynamic_cast<T*>(target);
-            if (!typed && spec.component.empty())
+            if (!typed && wanted.component.empty())
                 if (auto* go = dynamic_cast<GameObject*>(target)) {
                     if constexpr (std::is_base_of_v<Component, T>) typed = go->GetComponent<T>();
                 }
-            if (!typed) c.Fail("\"" + spec.path + "\"" + (spec.component.empty() ? "" : " " + spec.component) +
+            if (!typed) c.Fail("\"" + wanted.path + "\"" + (wanted.component.empty() ? "" : " " + wanted.component) +
                                " is not the kind of object this setting takes");
             out = Ref<T>(typed);
         });

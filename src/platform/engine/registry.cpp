@@ -133,8 +133,8 @@ void ReadArg(Arg& out, const Json& j, const OperationInfo& op, ReadContext& ctx)
         case ArgKind::Float: Codec<float>::Read(out.f, j, ctx); return;
         case ArgKind::String: Codec<std::string>::Read(out.s, j, ctx); return;
         case ArgKind::Object: {
-            RefSpec spec = ReadRefSpec(j, ctx);
-            ctx.Defer([&out, spec = std::move(spec)](ReadContext& c) { out.object = ResolveRefSpec(spec, c); });
+            RefSpec wanted = ReadRefSpec(j, ctx);
+            ctx.Defer([&out, wanted = std::move(wanted)](ReadContext& c) { out.object = ResolveRefSpec(wanted, c); });
             return;
         }
         case ArgKind::Asset: {
