@@ -33,7 +33,19 @@ void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// Runs ffmpeg with these arguments, no shell; its messages go to a log read back on failure.
+
+
+std::string Seconds(double seconds) { return std::to_string(seconds); }
+
+std::string RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 engine(seed);
+    std::string bytes(count, '\0');
+    for (char& b : bytes) b = static_cast<char>(engine() & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
 void RunFfmpeg(std::vector<std::string> args) {
     static std::atomic<int> counter{0};
     const auto log = std::filesystem::temp_directory_path() /
@@ -64,17 +76,6 @@ void RunFfmpeg(std::vector<std::string> args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("ffmpeg failed: " + command + "\n" + messages);
 }
-
-std::string Seconds(double seconds) { return std::to_string(seconds); }
-
-std::string RandomBytes(size_t count, uint32_t seed) {
-    std::mt19937 engine(seed);
-    std::string bytes(count, '\0');
-    for (char& b : bytes) b = static_cast<char>(engine() & 0xFF);
-    return bytes;
-}
-
-}  // namespace
 
 void UseDummyAudioUnlessSet() {
     const char* chosen = std::getenv("SDL_AUDIODRIVER");

@@ -5,10 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace lp::test {
 
 enum class SoundFormat { Wav, Ogg, Mp3 };
+
+// Runs the ffmpeg command with these arguments (no shell; -y and quiet logging are added);
+// throws std::runtime_error with ffmpeg's own message when it fails.
+void RunFfmpeg(std::vector<std::string> args);
 
 // SDL has no sound card to open on a test machine: its dummy driver, unless the environment
 // already chose one. Call before the first sound plays.

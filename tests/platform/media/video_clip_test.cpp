@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,32 +18,12 @@
 #include "support/media_files.h"
 #include "support/temp_content.h"
 
-extern char** environ;
 
 namespace lp {
 namespace {
 
 using Path = std::filesystem::path;
 
-// Runs ffmpeg with fixed arguments, no shell.
-void Ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    while (spawned == 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ffmpeg could not make " + args.back());
-}
 
 std::string ReadAll(const Path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -94,7 +71,7 @@ TEST_F(VideoClipTest, LoadingReadsWhatTheClipIs) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         args.push_back(File(c.name).string());
-        Ffmpeg(args);
+        test::RunFfmpeg(args);
         const auto clip = Load(c.name);
         EXPECT_EQ(clip->width, c.width);
         EXPECT_EQ(clip->height, c.height);
@@ -136,7 +113,7 @@ TEST_F(VideoClipTest, ABadFileFailsToLoadWithOneErrorNamingItAndTheReason) {
          "truncated"},
         {"cut-index-last.mp4",
          [](const Path& f, const Path& scratch) {
-             Ffmpeg({"-f", "lavfi", "-i", kPicture, "-c:v", "libx264", (scratch / "whole.mp4").string()});
+             test::RunFfmpeg({"-f", "lavfi", "-i", kPicture, "-c:v", "libx264", (scratch / "whole.mp4").string()});
              test::WriteTruncated(scratch / "whole.mp4", f, 0.5);
          },
          "damaged or truncated"},
@@ -148,12 +125,12 @@ TEST_F(VideoClipTest, ABadFileFailsToLoadWithOneErrorNamingItAndTheReason) {
          "no video frame that can be decoded"},
         {"tone.wav", [](const Path& f, const Path&) { test::MakeTone(f, 0.2, test::SoundFormat::Wav); }, "no video stream"},
         {"tone.m4a",
-         [](const Path& f, const Path&) { Ffmpeg({"-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "aac", f.string()}); },
+         [](const Path& f, const Path&) { test::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "aac", f.string()}); },
          "no video stream"},
         {"unknown-codec.avi",
          [](const Path& f, const Path& scratch) {
              // An AVI whose codec tag names no codec there is a decoder for.
-             Ffmpeg({"-f", "lavfi", "-i", kPicture, "-c:v", "mpeg4", (scratch / "whole.avi").string()});
+             test::RunFfmpeg({"-f", "lavfi", "-i", kPicture, "-c:v", "mpeg4", (scratch / "whole.avi").string()});
              std::string bytes = ReadAll(scratch / "whole.avi");
              for (size_t at = bytes.find("FMP4"); at != std::string::npos; at = bytes.find("FMP4", at))
                  bytes.replace(at, 4, "ZZZ9");
@@ -176,7 +153,7 @@ TEST_F(VideoClipTest, ABadFileFailsToLoadWithOneErrorNamingItAndTheReason) {
 }
 
 TEST_F(VideoClipTest, TooLargeAPictureIsRefusedBeforeAnythingIsAllocatedForIt) {
-    Ffmpeg({"-f", "lavfi", "-i", "color=s=8200x16:d=0.1", "-frames:v", "1", "-c:v", "ffv1", File("wide.mkv").string()});
+    test::RunFfmpeg({"-f", "lavfi", "-i", "color=s=8200x16:d=0.1", "-frames:v", "1", "-c:v", "ffv1", File("wide.mkv").string()});
     try {
         Load("wide.mkv");
         ADD_FAILURE() << "loaded";

@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +25,6 @@
 #include "support/scripted.h"
 #include "support/temp_content.h"
 
-extern char** environ;
 
 namespace lp {
 namespace {
@@ -36,25 +32,6 @@ namespace {
 constexpr int kFps = 25;
 constexpr double kDt = 1.0 / 32.0;  // exact in binary; frames are 1/25 s, so ties only fall on whole seconds
 
-// Runs ffmpeg with fixed arguments, no shell; true when it succeeded.
-bool RunFfmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A clip whose frames say their number n (from `first`): red 25 * (n % 10), blue 50 * (n / 10),
 // green 255 in the top half and 0 in the bottom one (which also shows which way up it is).
@@ -72,7 +49,7 @@ void MakeNumberedClip(const std::filesystem::path& path, double seconds, int fir
     if (withAudio) args.insert(args.end(), {"-c:a", "aac"});
     if (path.extension() == ".mp4") args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(path.string());
-    if (!RunFfmpeg(args)) throw std::runtime_error("ffmpeg could not make " + path.string());
+    test::RunFfmpeg(args);
 }
 
 // The number a frame of MakeNumberedClip says, read from the bottom half of the texture.
