@@ -4,7 +4,8 @@
 // when it is destroyed. The walk sees the list as it was when the phase began: a player that
 // wakes during it joins next frame, and one that is destroyed or disabled during it is skipped.
 #include <cstddef>
-#include <vector>
+
+#include "platform/engine/live_components.h"
 
 namespace lp {
 
@@ -28,9 +29,7 @@ private:
     void Add(VideoPlayer* player);
     void Remove(VideoPlayer* player);
 
-    std::vector<VideoPlayer*> players_;  // null: left during a walk
-    int walking_ = 0;
-    bool dirty_ = false;
+    LiveComponents<VideoPlayer> players_;
 };
 
 }  // namespace lp

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "platform/engine/live_components.h"
 
 namespace lp {
 
@@ -35,9 +36,7 @@ private:
     void Add(PlayableDirector* director);
     void Remove(PlayableDirector* director);
 
-    std::vector<PlayableDirector*> directors_;  // null: left during a walk
-    int walking_ = 0;
-    bool dirty_ = false;
+    LiveComponents<PlayableDirector> directors_;
 };
 
 }  // namespace lp
