@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/case_name.h"
 #include "support/temp_content.h"
 
 namespace lp::sim {
@@ -20,10 +21,7 @@ std::vector<std::string> ScenariosIn(const std::filesystem::path& folder, const 
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(0, info.param.find('.'));
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+    return test::TestNameOf(info.param.substr(0, info.param.find('.')));
 }
 
 class Scenarios : public ::testing::TestWithParam<std::string> {};

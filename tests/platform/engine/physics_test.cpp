@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,20 +11,12 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
 
 constexpr float kTolerance = 1e-4f;
-
-// Test names from a case's description.
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-    std::string name = param.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
 
 class PhysicsTest : public ::testing::Test {
 protected:
@@ -160,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsOrientedBoxTest, ::testing::Values(
     OrientedBoxCase{"tall", {0, 0, 0}, {1, 4, 1}, {0, 1.5f, 0}, 9.5f, {0, 0, -1}},
     // Flipped by a negative scale: still the same solid.
     OrientedBoxCase{"mirrored", {0, 0, 0}, {-2, 1, -2}, {0, 0, 0}, 9.f, {0, 0, -1}}),
-    CaseName<OrientedBoxCase>);
+    test::CaseName());
 
 TEST_F(PhysicsTest, BoxUnderAShearingParentIsHitOnItsSurfaceWithAPerpendicularNormal) {
     GameObject* parent = runtime.CreateGameObject("Parent");
@@ -215,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsSphereTest, ::testing::Values(
     SphereCase{"negative scale", {-4, 1, 1}, {}, 8.f},
     // The centre moves with the object's scale too: (0, 0, -1) local is 2 back.
     SphereCase{"offset centre", {2, 2, 2}, {0, 0, -1}, 7.f}),
-    CaseName<SphereCase>);
+    test::CaseName());
 
 TEST_F(PhysicsTest, SphereHitSeenFromTheSideHasTheSurfaceNormal) {
     Sphere("Ball", {0, 0, 10}, 1.f);
@@ -264,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsMissTest, ::testing::Values(
     MissCase{"no direction", {{0, 0, 0}, Vector3::zero}, Mathf::Infinity},
     MissCase{"negative length", {{0, 0, 0}, Vector3::forward}, -1.f},
     MissCase{"parallel to a face, just outside", {{0.5001f, 0, 0}, Vector3::forward}, Mathf::Infinity}),
-    CaseName<MissCase>);
+    test::CaseName());
 
 TEST_F(PhysicsTest, ExactlyTheLengthStillHits) {
     Box("Box", {0, 0, 10});

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "platform/engine/render/trail_renderer.h"
 #include "platform/engine/runtime.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -30,14 +30,6 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr float kTolerance = 1e-4f;
-
-template <class Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-    std::string name = param.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string out;
@@ -108,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderImageSizeTest, ::testing::Values(
               Bytes({0xFF, 0xD8}) + JpegSegment(0xDA, Bytes({1, 1, 0, 0, 0x3F, 0})) + Jpeg(5, 5).substr(2), 0, 0},
     ImageCase{"gif", "GIF89a\x10\x00\x10\x00", 0, 0},
     ImageCase{"empty", "", 0, 0}),
-    CaseName<ImageCase>);
+    test::CaseName());
 
 TEST_F(RenderTest, TextureLoadsItsSizeFromTheImageFile) {
     content.Write("pics/page.png", Png(300, 200) + std::string(100, '\0'));
@@ -186,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderBadRenderTextureTest, ::testing::Values(
     BadAssetCase{"unknown field", R"({ "width": 4, "height": 4, "dpeth": 24 })", "unknown field \"dpeth\""},
     BadAssetCase{"not an object", R"([512, 512])", "expected an object"},
     BadAssetCase{"not JSON", R"({ "width": )", "not valid JSON"}),
-    CaseName<BadAssetCase>);
+    test::CaseName());
 
 TEST_F(RenderTest, SpriteFromAnImageSharesItsTexture) {
     content.Write("pics/star.png", Png(64, 32));
@@ -251,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderBadMaterialTest, ::testing::Values(
     BadAssetCase{"float not a number", R"({ "floats": { "_Alpha": "half" } })", "at /floats/_Alpha: expected a number"},
     BadAssetCase{"floats not an object", R"({ "floats": [1] })", "expected an object of named numbers"},
     BadAssetCase{"unknown field", R"({ "colour": [1, 1, 1] })", "unknown field \"colour\""}),
-    CaseName<BadAssetCase>);
+    test::CaseName());
 
 TEST_F(RenderTest, MeshesAreBuiltInShapesOrExistingFiles) {
     for (const auto& [path, shape] : {std::pair{"builtin:cube", PrimitiveType::Cube},

@@ -6,6 +6,7 @@
 #include "platform/engine/ui/button.h"
 #include "support/probe.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -124,12 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/children/0/layer", "a layer is 0 to 31"},
         BadScene{"unknown object key", R"({ "name": "Bad", "objects": [ { "name": "A", "colour": 1 } ] })",
                  "/objects/0/colour", "unknown key \"colour\""}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    test::CaseName());
 
 TEST_F(SceneLoaderTest, AFailedSceneChangeKeepsTheCurrentScene) {
     Load(R"([ { "name": "Keep", "components": [ { "type": "Probe" } ] } ])");

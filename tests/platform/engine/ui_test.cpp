@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "platform/engine/registry.h"
@@ -16,6 +15,7 @@
 #include "platform/engine/ui/text.h"
 #include "support/scripted.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -91,12 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Ui, UiAspectRatioFitterTest, ::testing::Values(
     FitCase{"envelop with a tall picture", AspectMode::EnvelopeParent, 0.5f, {800, 400}, {1, 1}, {800, 1600}},
     FitCase{"envelop with a wide picture", AspectMode::EnvelopeParent, 4.f, {800, 400}, {1, 1}, {1600, 400}},
     FitCase{"ratio of zero changes nothing", AspectMode::FitInParent, 0.f, {800, 400}, {7, 9}, {7, 9}}),
-    [](const ::testing::TestParamInfo<FitCase>& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::CaseName());
 
 TEST_F(UiTest, FitterWithoutAParentBoxFitsTheScreen) {
     RectTransform* box = Box("Feed", {1, 1});

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/media/audio_data.h"
 #include "support/media_files.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -116,12 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"video only", "video/clip.mp4",
                     [](auto&, auto& root) { test::MakeClip(root / "video/clip.mp4", 0.5, 64, 48, 10, false); },
                     "no sound, only video"}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::CaseName());
 
 TEST_F(AudioClipTest, AVideoWithASoundTrackLoadsAsItsSound) {
     test::MakeClip(content.root() / "video/talk.mp4", 1.0, 64, 48, 10, true);
@@ -200,12 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/items/0/volume", "between 0 and 1"},
         ListCase{"pitch", R"({ "items": [ { "name": "Pop", "clip": { "asset": "audio/pop.wav" }, "pitch": 0 } ] })",
                  "/items/0/pitch", "above 0"}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    test::CaseName());
 
 }  // namespace
 }  // namespace lp

@@ -8,6 +8,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/timeline/playable_director.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -143,12 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                               { "time": 0, "component": "CueProbe", "operation": "Explode" } ] } ] })",
                          "", {"timelines/bad.timeline.json: at /tracks/0/clips/0/operation: CueProbe has no operation \"Explode\""}},
         BadDirectorScene{"not a timeline", "[]", "", {"timelines/bad.timeline.json: expected a timeline"}}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    test::CaseName());
 
 TEST_F(DirectorSceneTest, AMissingTimelineFileFailsAtTheSetting) {
     content.Scene("Bad", R"({ "name": "Bad", "objects": [ { "name": "Page", "components": [

@@ -11,6 +11,7 @@
 #include "platform/timeline/timeline_audio.h"
 #include "support/scripted.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -305,12 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PlayState::Playing, 1, 0},
         WrapCase{"zero length", 0, "none", std::nullopt, kSixFrames, {"0"}, PlayState::Stopped, 0, 1},
         WrapCase{"zero length cannot loop", 0, "loop", std::nullopt, kSixFrames, {"0"}, PlayState::Playing, 0, 0}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    test::CaseName());
 
 TEST_F(DirectorTest, PlayOnAwakePlaysWhenFirstEnabledAndADisabledDirectorWaits) {
     const auto asset = Timeline(R"({ "duration": 5 })");

@@ -7,6 +7,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "support/temp_content.h"
+#include "support/case_name.h"
 
 namespace lp {
 namespace {
@@ -258,12 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTimeline{"a timeline that names itself",
                     OneTrack(R"({ "type": "signal", "clips": [ { "time": 0, "component": "PlayableDirector", "operation": "SetPlayableAsset", "arg": { "asset": "timelines/bad.timeline.json" } } ] })"),
                     "/tracks/0/clips/0/arg", "names itself"}),
-    [](const auto& param) {
-        std::string name = param.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    test::CaseName());
 
 }  // namespace
 }  // namespace lp
