@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"wrong_argument.json", "at /steps/0/call/arg: Probe.Show does not take int"},
                       BadInput{"unknown_field.json", "Probe has no setting or state \"colour\""},
                       BadInput{"missing_scene.json", "Atlantis.json: cannot open the file"},
-                      BadInput{"wrong_type.json", "at /steps/0/frames: expected a whole number"}),
+                      BadInput{"wrong_type.json", "at /steps/0/frames: expected a whole number"},
+                      BadInput{"unknown_target.json", "step 2 (/steps/1): no image target is named \"page-9\""},
+                      BadInput{"unknown_look.json", "step 1 (/steps/0): no object at \"Nowhere/Else\""},
+                      BadInput{"camera_without_target.json", "at /steps/0/camera: a camera needs a tracked target"}),
     [](const auto& param) { return TestName({std::string(param.param.file), param.index}); });
 
 TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {

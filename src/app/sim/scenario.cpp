@@ -1,5 +1,6 @@
 #include "app/sim/scenario.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +97,20 @@ void CheckExpect(const Json& j, ReadContext& ctx) {
     }
 }
 
+// Where the scripted tracker's camera is, relative to the tracked page.
+void CheckCamera(const Json& j, ReadContext& ctx) {
+    RequireKeys(j, {"distance", "lookAt", "tilt"}, {}, ctx);
+    if (j.contains("lookAt")) CheckString(j, "lookAt", ctx);
+    if (j.contains("distance")) {
+        auto scope = ctx.Enter("distance");
+        if (!j["distance"].is_number() || !(j["distance"].get<double>() > 0)) ctx.Fail("expected a distance more than 0");
+    }
+    if (j.contains("tilt")) {
+        auto scope = ctx.Enter("tilt");
+        if (!j["tilt"].is_number() || std::abs(j["tilt"].get<double>()) >= 90) ctx.Fail("expected a tilt in degrees, between -90 and 90");
+    }
+}
+
 void CheckStep(StepKind kind, const Json& v, ReadContext& ctx) {
     switch (kind) {
         case StepKind::Frames:
@@ -131,6 +146,9 @@ void CheckStep(StepKind kind, const Json& v, ReadContext& ctx) {
             break;
         case StepKind::Expect: CheckExpect(v, ctx); break;
         case StepKind::Track:
+            if (!v.is_string() && !v.is_null()) ctx.Fail("expected a target name, or null for nothing tracked");
+            if (v.is_string() && v.get<std::string>().empty()) ctx.Fail("expected a target name, or null for nothing tracked");
+            break;
         case StepKind::Backend: break;  // checked by the systems that bring them
     }
 }
@@ -189,6 +207,11 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
         {
             auto inner = ctx.Enter(key);
             CheckStep(entry->kind, step[key], ctx);
+        }
+        if (step.contains("camera")) {
+            auto inner = ctx.Enter("camera");
+            if (step["track"].is_null()) ctx.Fail("a camera needs a tracked target");
+            CheckCamera(step["camera"], ctx);
         }
         s.steps.push_back({entry->kind, ctx.Path(), entry->kind == StepKind::Track ? step : step[key]});
     }

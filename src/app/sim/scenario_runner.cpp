@@ -4,7 +4,11 @@
 #include <ostream>
 #include <random>
 
+#include "app/vr/gaze_raycast.h"
+#include "platform/ar/image_target_behaviour.h"
+#include "platform/ar/scripted_tracker.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -54,6 +58,11 @@ bool JsonNear(const Json& actual, const Json& expected) {
     return actual == expected;
 }
 
+// A scenario that names something the content does not have: exit 2, like a malformed file.
+struct BadScenario : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class Runner {
 public:
     Runner(const Scenario& scenario, std::ostream& out) : s_(scenario), out_(out) {}
@@ -66,6 +75,7 @@ public:
         }
         Runtime runtime(RuntimeOptions{s_.content, data_.path(), s_.seed, false, true});
         runtime_ = &runtime;
+        tracker_ = &ar::ScriptedTracker::Install();
         runtime.log().Subscribe([this](const LogLine& line) {
             out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
         });
@@ -83,7 +93,13 @@ public:
             summary_.exitCode = 2;
             return summary_;
         }
-        for (size_t i = 0; i < s_.steps.size(); ++i) RunStep(i, s_.steps[i]);
+        try {
+            for (size_t i = 0; i < s_.steps.size(); ++i) RunStep(i, s_.steps[i]);
+        } catch (const BadScenario& e) {
+            out_ << s_.file << ": " << stepLabel_ << ": " << e.what() << "\n";
+            summary_.exitCode = 2;
+            return summary_;
+        }
         out_ << "result: " << summary_.passed << " passed, " << summary_.failed << " failed";
         if (summary_.unsupported) out_ << ", " << summary_.unsupported << " not yet supported";
         out_ << "\n";
@@ -114,9 +130,12 @@ private:
             case StepKind::Pause: runtime_->SetPaused(v.get<bool>()); break;
             case StepKind::Focus: runtime_->SetFocused(v.get<bool>()); break;
             case StepKind::Expect: Expect(v); break;
-            case StepKind::Track:
-            case StepKind::Look:
+            case StepKind::Track: Track(v); break;
+            case StepKind::Look: Look(v.get<std::string>()); break;
             case StepKind::NoTrackingState:
+                tracker_->NoTrackingState(v.get<int>());
+                for (int64_t n = v.get<int64_t>(); n > 0; --n) Frame();
+                break;
             case StepKind::Backend: Unsupported(StepName(step.kind)); break;
         }
     }
@@ -177,6 +196,59 @@ private:
         Component* component = object->GetComponent(type);
         if (!component) Fail("\"" + path + "\" has no " + type.name + " component");
         return component;
+    }
+
+    // The page carrying `name`, inactive ones included.
+    ar::ImageTargetBehaviour* FindImageTarget(const std::string& name) {
+        for (ar::ImageTargetBehaviour* target : runtime_->FindObjectsOfType<ar::ImageTargetBehaviour>(true))
+            if (target->targetName == name) return target;
+        return nullptr;
+    }
+
+    GameObject* RequireObject(const std::string& path) {
+        GameObject* object = FindAny(path);
+        if (!object) throw BadScenario("no object at \"" + path + "\"");
+        return object;
+    }
+
+    // The scripted tracker reports the page from the next frame on, seen by a camera that
+    // faces the page (or a point on it) from `distance`, tilted about the page's x axis.
+    void Track(const Json& v) {
+        if (v["track"].is_null()) return tracker_->TrackNothing();
+        const std::string name = v["track"];
+        ar::ImageTargetBehaviour* target = FindImageTarget(name);
+        if (!target) throw BadScenario("no image target is named \"" + name + "\"");
+        const Json camera = v.value("camera", Json::object());
+        Vector3 point = Vector3::zero;
+        if (camera.contains("lookAt"))
+            point = target->transform()->InverseTransformPoint(RequireObject(camera["lookAt"])->transform()->position());
+        const float distance = camera.value("distance", 0.5f);
+        const Quaternion tilt = Quaternion::AngleAxis(camera.value("tilt", 0.f), Vector3::right);
+        const Matrix4x4 headOn = ar::ScriptedTracker::HeadOn(Vector3::zero, distance);
+        tracker_->Track(name, Matrix4x4::Translate(point) * Matrix4x4::Rotate(tilt) * headOn);
+    }
+
+    // Turns the gaze camera towards an object. While a page is tracked the camera's place on
+    // the page changes with it, or the tracker would turn the camera back.
+    void Look(const std::string& path) {
+        const Vector3 aim = RequireObject(path)->transform()->position();
+        Transform* camera = GazeCamera();
+        if (!camera) throw BadScenario("the scene has no gaze camera to turn");
+        const Vector3 forward = aim - camera->position();
+        if (forward.magnitude() < 1e-6f) return;
+        Vector3 up = camera->up();
+        if (std::abs(Vector3::Dot(forward.normalized(), up)) > 0.999f) up = camera->forward();
+        camera->SetRotation(Quaternion::LookRotation(forward, up));
+        if (tracker_->trackedName().empty()) return;
+        if (ar::ImageTargetBehaviour* target = ar::ImageTargetBehaviour::Find(tracker_->trackedName()))
+            tracker_->SetCameraInTarget(target->transform()->worldToLocalMatrix() * camera->localToWorldMatrix());
+    }
+
+    Transform* GazeCamera() {
+        if (auto* gaze = runtime_->FindObjectOfType<GazeRaycast>())
+            if (Transform* camera = gaze->cameraTransform.get()) return camera;
+        Camera* main = Camera::main();
+        return main ? main->transform() : nullptr;
     }
 
     void Call(const Json& v) {
@@ -313,6 +385,7 @@ private:
     std::ostream& out_;
     TempFolder data_;
     Runtime* runtime_ = nullptr;
+    ar::ScriptedTracker* tracker_ = nullptr;
     RunSummary summary_;
     std::string stepLabel_;
     uint64_t logCursor_ = 0;

@@ -1,0 +1,45 @@
+#include "app/shell/ar_back_button_anchor.h"
+
+#include "app/ar/experience_control.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/transform.h"
+
+namespace lp {
+
+namespace {
+struct Single {
+    Ref<ARBackButtonAnchor> instance;
+};
+Ref<ARBackButtonAnchor>& instance() { return Runtime::Current().Global<Single>().instance; }
+}  // namespace
+
+ARBackButtonAnchor* ARBackButtonAnchor::Instance() { return instance().get(); }
+
+void ARBackButtonAnchor::Awake() {
+    if (instance()) {
+        Runtime::Current().Destroy(gameObject());
+        return;
+    }
+    instance() = this;
+}
+
+void ARBackButtonAnchor::ConnectToExperience(ExperienceControl* experience) {
+    current_ = experience;
+    if (experience) transform()->SetPosition(experience->transform()->position());
+    gameObject()->SetActive(true);
+}
+
+void ARBackButtonAnchor::DisconnectFromExperience() {
+    current_.reset();
+    gameObject()->SetActive(false);
+    transform()->SetPosition(Vector3::zero);
+}
+
+namespace {
+[[maybe_unused]] const auto registration = Register<ARBackButtonAnchor>("ARBackButtonAnchor")
+    .Op("ConnectToExperience", &ARBackButtonAnchor::ConnectToExperience)
+    .Op("DisconnectFromExperience", &ARBackButtonAnchor::DisconnectFromExperience);
+}  // namespace
+
+}  // namespace lp

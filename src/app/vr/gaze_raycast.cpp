@@ -1,0 +1,65 @@
+#include "app/vr/gaze_raycast.h"
+
+#include "app/vr/gaze_reticle.h"
+#include "platform/engine/physics/physics.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/render/renderer.h"
+#include "platform/engine/services/debug_draw.h"
+
+namespace lp {
+
+void GazeRaycast::Update() {
+    const Transform* camera = cameraTransform.get();
+    if (!camera) return;
+    const Ray ray{camera->position(), camera->forward()};
+    RaycastHit hit;
+    const bool found = Physics::Get().Raycast(ray, hit, dist, layerMasks.value);
+    if (found) OnHit(hit);
+    else OnMiss();
+    if (debug) DrawDebug(*camera, found, found ? hit.distance : dist);
+}
+
+void GazeRaycast::OnHit(const RaycastHit& hit) {
+    currentObject_ = GazeTargetOf(hit.gameObject());
+    if (currentObject_ && currentObject_ == lastObject_) {
+        isHovering_ = true;
+        if (reticle) reticle->Hovering(currentObject_);
+    } else if (isHovering_) {
+        isHovering_ = false;
+        if (reticle) reticle->EndHovering(lastObject_);
+    }
+    lastObject_ = currentObject_;
+}
+
+// The remembered targets stay, so looking straight back at the last one hovers it at once.
+void GazeRaycast::OnMiss() {
+    if (!isHovering_) return;
+    isHovering_ = false;
+    if (reticle) reticle->EndHovering(lastObject_);
+}
+
+void GazeRaycast::DrawDebug(const Transform& camera, bool hit, float distance) const {
+    const Transform& from = hit ? camera : *transform();
+    const Vector3 start = from.position();
+    const Color color = hit ? Color::green : Color::blue;
+    DebugDraw::Get().Line(start, start + from.forward() * distance, color);
+    if (GameObject* sphere = debugSphere.get()) {
+        sphere->transform()->localPosition = {0.f, 0.f, distance};
+        if (auto* renderer = sphere->GetComponent<Renderer>()) renderer->material()->color = color;
+    }
+}
+
+namespace {
+[[maybe_unused]] const auto registration = Register<GazeRaycast>("GazeRaycast")
+    .Field("cameraTransform", &GazeRaycast::cameraTransform)
+    .Field("layerMasks", &GazeRaycast::layerMasks)
+    .Field("reticle", &GazeRaycast::reticle)
+    .Field("dist", &GazeRaycast::dist)
+    .Field("debug", &GazeRaycast::debug)
+    .Field("debugSphere", &GazeRaycast::debugSphere)
+    .StateProperty("isHovering", [](const GazeRaycast& g) { return g.isHovering(); })
+    .StateProperty("currentObject", [](const GazeRaycast& g) { return g.currentObject().ref(); })
+    .StateProperty("lastObject", [](const GazeRaycast& g) { return g.lastObject().ref(); });
+}  // namespace
+
+}  // namespace lp

@@ -1,0 +1,40 @@
+#include "platform/ar/image_target_behaviour.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/engine/registry.h"
+#include "platform/engine/runtime.h"
+#include "platform/engine/transform.h"
+
+namespace lp::ar {
+
+namespace {
+struct LiveTargets {
+    std::vector<ImageTargetBehaviour*> list;
+};
+}  // namespace
+
+void ImageTargetBehaviour::Awake() { Runtime::Current().Global<LiveTargets>().list.push_back(this); }
+
+void ImageTargetBehaviour::OnDestroy() { std::erase(Runtime::Current().Global<LiveTargets>().list, this); }
+
+void ImageTargetBehaviour::OnTrackSuccess(const std::string&, const std::string&, const Matrix4x4& pose) {
+    const Vector4 forward = pose.GetColumn(2), up = pose.GetColumn(1), position = pose.GetColumn(3);
+    transform()->SetPositionAndRotation({position.x, position.y, position.z},
+                                        Quaternion::LookRotation({forward.x, forward.y, forward.z}, {up.x, up.y, up.z}));
+}
+
+ImageTargetBehaviour* ImageTargetBehaviour::Find(std::string_view name) {
+    for (ImageTargetBehaviour* target : Runtime::Current().Global<LiveTargets>().list)
+        if (target->targetName == name && !target->isDestroying()) return target;
+    return nullptr;
+}
+
+namespace {
+[[maybe_unused]] const auto registration = Register<ImageTargetBehaviour>("ImageTargetBehaviour")
+    .Field("targetName", &ImageTargetBehaviour::targetName)
+    .Field("dataFile", &ImageTargetBehaviour::dataFile)
+    .Field("storageType", &ImageTargetBehaviour::storageType);
+}  // namespace
+}  // namespace lp::ar
