@@ -1,6 +1,7 @@
 #include "platform/ar/tracker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -103,7 +104,7 @@ void Tracker::StopCamera() {
 }
 
 void Tracker::SetZoom(float zoom) {
-    zoom_ = std::clamp(zoom, 1.f, std::max(1.f, backend_->maxZoom()));
+    zoom_ = std::isnan(zoom) ? 0.f : std::clamp(zoom, 0.f, std::max(0.f, backend_->maxZoom()));
     backend_->SetZoom(zoom_);
 }
 

@@ -61,7 +61,7 @@ public:
 
     float maxZoom() const { return backend_->maxZoom(); }
     float zoom() const { return zoom_; }
-    // Clamped to 1..maxZoom.
+    // Whole or fractional zoom steps, clamped to 0 (none) .. maxZoom.
     void SetZoom(float zoom);
 
     // The camera kept registered to the tracked target: the scene's main camera unless set.
@@ -74,7 +74,7 @@ private:
     bool trackerRunning_ = false;
     bool cameraRunning_ = false;
     TrackingOption option_ = TrackingOption::Normal;
-    float zoom_ = 1.f;
+    float zoom_ = 0.f;
     std::vector<std::string> queued_, loaded_;
     TrackingState state_;
     bool hasState_ = false;

@@ -22,7 +22,7 @@ public:
     virtual void StartCamera() {}
     virtual void StopCamera() {}
     virtual void SetZoom(float /*zoom*/) {}
-    virtual float maxZoom() const { return 1.f; }
+    virtual float maxZoom() const { return 0.f; }
 
     // Fills this frame's state; false when the frame has no tracking state.
     virtual bool Update(TrackingState& state, bool tracking) = 0;

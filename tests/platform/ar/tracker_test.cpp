@@ -68,10 +68,10 @@ TEST_F(TrackerTest, StartsAndStopsAreIdempotentAndOnlyTheImageTrackerStarts) {
     EXPECT_EQ(scripted.counts().cameraStops, 0);
 }
 
-TEST_F(TrackerTest, ZoomStaysBetweenOneAndTheBackendsMaximum) {
+TEST_F(TrackerTest, ZoomStaysBetweenNoneAndTheBackendsMaximum) {
     scripted.SetMaxZoom(3.f);
     EXPECT_EQ(tracker.maxZoom(), 3.f);
-    for (const auto& [asked, got] : {std::pair{0.5f, 1.f}, {2.f, 2.f}, {7.f, 3.f}}) {
+    for (const auto& [asked, got] : {std::pair{-1.f, 0.f}, {2.f, 2.f}, {7.f, 3.f}, {NAN, 0.f}}) {
         tracker.SetZoom(asked);
         EXPECT_EQ(tracker.zoom(), got) << asked;
     }

@@ -1,0 +1,25 @@
+#pragma once
+// FrameSource: where camera pictures come from — a webcam, a video file, a folder of images or
+// the virtual camera. Pictures are 8-bit BGR.
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "platform/ar/vision/camera_intrinsics.h"
+
+namespace lp::vision {
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // False, with the reason in `error`, when the source cannot be opened.
+    virtual bool Open(std::string* error) = 0;
+    // The next picture; false when there is none (the end of a file, a camera that stopped).
+    virtual bool Read(cv::Mat& bgr) = 0;
+    virtual void Close() {}
+    virtual CameraIntrinsics intrinsics() const = 0;
+    // For messages: "webcam /dev/video0", "video book.mp4".
+    virtual std::string description() const = 0;
+};
+
+}  // namespace lp::vision

@@ -1,0 +1,25 @@
+#pragma once
+// What the tracker knows of one printed page, and a database of them (one book's NAME.xml and
+// NAME.dat). Page-image pixels have their origin at the image's top-left, x right, y down.
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+namespace lp::vision {
+
+struct TargetRecord {
+    std::string name;
+    float widthM = 0, heightM = 0;        // the printed page's physical size, in metres
+    int imageWidth = 0, imageHeight = 0;  // the page image's size, in pixels
+    std::vector<cv::KeyPoint> keypoints;  // in page-image pixels
+    cv::Mat descriptors;                  // CV_8U, one binary descriptor row per keypoint
+    cv::Mat reference;                    // the page in grey, scaled down, for frame-to-frame tracking
+    float referenceScale = 1;             // reference pixels per page-image pixel
+};
+
+struct TargetDatabase {
+    std::string name;
+    std::vector<TargetRecord> targets;
+};
+
+}  // namespace lp::vision
