@@ -1,0 +1,10 @@
+#pragma once
+// CRC-32 as zlib computes it (IEEE polynomial, reflected, ~0 in and out): the .dat checksum.
+#include <cstdint>
+#include <string_view>
+
+namespace lp::vision {
+
+std::uint32_t Crc32(std::string_view bytes);
+
+}  // namespace lp::vision
