@@ -1,13 +1,16 @@
-// lumipage: the player's command line. `sim` runs a scenario headless; `check` validates a
-// content folder's scenes; `types` lists what content can name.
+// lumipage: the player's command line. `sim` runs scenarios headless; `check` validates a
+// content folder's scenes; `types` lists what content can name; `targets` makes and checks a
+// book's tracker data.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/sim/scenario_runner.h"
 #include "app/tools/content_check.h"
+#include "app/tools/targets_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumipage: an augmented-reality book player"};
@@ -25,6 +28,38 @@ int main(int argc, char** argv) {
     auto* types = app.add_subcommand("types", "List the component types content can name, or one type's settings");
     types->add_option("TYPE", typeName, "A type to describe");
 
+    auto* targets = app.add_subcommand("targets", "Make and check a book's tracker data (see the subcommands)");
+    targets->require_subcommand(1);
+    lp::tools::BuildTargetsOptions build;
+    auto* targetsBuild = targets->add_subcommand("build", "Make DIR/NAME.xml and DIR/NAME.dat from page images");
+    targetsBuild->add_option("PAGE_IMAGES", build.pages, "Page images (PNG or JPEG); each page is named after its file")
+        ->required()
+        ->check(CLI::ExistingFile);
+    targetsBuild->add_option("--name", build.name, "The database's name")->required();
+    targetsBuild->add_option("--width-mm", build.widthMm, "The printed pages' width in millimetres")->required();
+    targetsBuild->add_option("-o,--out", build.outDir, "Folder to write into")->required();
+    std::vector<std::filesystem::path> images;
+    std::filesystem::path pictureDir;
+    auto* targetsRate = targets->add_subcommand("rate", "Rate pages 0-5 for how well they will be recognised, and draw their keypoints");
+    targetsRate->add_option("IMAGE", images, "Page images")->required();
+    targetsRate->add_option("-o,--out", pictureDir, "Folder for the keypoint pictures (default: beside each image)");
+    int samplePages = 2, sampleWidth = 800;
+    uint32_t sampleSeed = 1;
+    std::filesystem::path sampleDir;
+    auto* targetsSample = targets->add_subcommand("sample", "Draw made-up pages of a book to try the tracker with");
+    targetsSample->add_option("--pages", samplePages, "How many pages")->capture_default_str();
+    targetsSample->add_option("--seed", sampleSeed, "Which book (the same seed draws the same pages)")->capture_default_str();
+    targetsSample->add_option("--width", sampleWidth, "Page width in pixels (A4 aspect)")->capture_default_str();
+    targetsSample->add_option("-o,--out", sampleDir, "Folder to write page1.png, page2.png, … into")->required();
+    std::filesystem::path database;
+    auto* targetsInspect = targets->add_subcommand("inspect", "List what a tracker database holds");
+    targetsInspect->add_option("DATABASE", database, "The database's .xml")->required();
+    bool json = false;
+    auto* targetsDetect = targets->add_subcommand("detect", "Find the database's pages in photos: target, corners, milliseconds");
+    targetsDetect->add_option("DATABASE", database, "The database's .xml")->required();
+    targetsDetect->add_option("IMAGE", images, "Photos or camera frames")->required();
+    targetsDetect->add_flag("--json", json, "One JSON object per image and line");
+
     CLI11_PARSE(app, argc, argv);
 
     if (*sim) {
@@ -35,5 +70,10 @@ int main(int argc, char** argv) {
     }
     if (*check) return lp::tools::CheckContent(content, std::cout);
     if (*types) return lp::tools::ListTypes(typeName, std::cout);
+    if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
+    if (*targetsRate) return lp::tools::RateTargets(images, pictureDir, std::cout, std::cerr);
+    if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
+    if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
+    if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
     return 2;
 }

@@ -166,7 +166,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     s.file = file;
     ReadContext ctx(file, nullptr);
     const Json j = ParseJsonText(text, file);
-    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "steps"}, {"content", "scene", "steps"}, ctx);
+    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);
     s.content = (baseDir / j["content"].get<std::string>()).lexically_normal();
@@ -190,6 +190,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
             }
     }
     if (j.contains("backend")) s.backend = j["backend"];
+    if (j.contains("camera")) s.camera = j["camera"];
     auto scope = ctx.Enter("steps");
     if (!j["steps"].is_array()) ctx.Fail("expected a list of steps");
     const Json& steps = j["steps"];

@@ -29,6 +29,7 @@ struct Scenario {
     uint32_t seed = 1;
     std::vector<std::string> trace;  // extra things to show: "routines", "tweens", "directors"
     std::optional<nlohmann::json> backend;
+    std::optional<nlohmann::json> camera;  // films a camera through the real tracker instead of scripting it
     std::vector<Step> steps;
 };
 

@@ -4,7 +4,10 @@
 #include <ostream>
 #include <random>
 
+#include "app/sim/scenario_camera.h"
 #include "app/vr/gaze_raycast.h"
+#include "platform/ar/tracker.h"
+#include "platform/ar/vision/vision_tracker.h"
 #include "platform/ar/image_target_behaviour.h"
 #include "platform/ar/scripted_tracker.h"
 #include "platform/engine/registry.h"
@@ -75,7 +78,18 @@ public:
         }
         Runtime runtime(RuntimeOptions{s_.content, data_.path(), s_.seed, false, true});
         runtime_ = &runtime;
-        tracker_ = &ar::ScriptedTracker::Install();
+        if (s_.camera) {
+            try {
+                ar::Tracker::Get().SetBackend(
+                    std::make_unique<vision::VisionTracker>(MakeScenarioCamera(*s_.camera, s_.content, s_.dt, s_.file)));
+            } catch (const LoadError& e) {
+                out_ << e.what() << "\n";
+                summary_.exitCode = 2;
+                return summary_;
+            }
+        } else {
+            tracker_ = &ar::ScriptedTracker::Install();
+        }
         runtime.log().Subscribe([this](const LogLine& line) {
             out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
         });
@@ -133,6 +147,7 @@ private:
             case StepKind::Track: Track(v); break;
             case StepKind::Look: Look(v.get<std::string>()); break;
             case StepKind::NoTrackingState:
+                RequireScriptedTracker();
                 tracker_->NoTrackingState(v.get<int>());
                 for (int64_t n = v.get<int64_t>(); n > 0; --n) Frame();
                 break;
@@ -214,6 +229,7 @@ private:
     // The scripted tracker reports the page from the next frame on, seen by a camera that
     // faces the page (or a point on it) from `distance`, tilted about the page's x axis.
     void Track(const Json& v) {
+        RequireScriptedTracker();
         if (v["track"].is_null()) return tracker_->TrackNothing();
         const std::string name = v["track"];
         ar::ImageTargetBehaviour* target = FindImageTarget(name);
@@ -228,6 +244,10 @@ private:
         tracker_->Track(name, Matrix4x4::Translate(point) * Matrix4x4::Rotate(tilt) * headOn);
     }
 
+    void RequireScriptedTracker() const {
+        if (!tracker_) throw BadScenario("this scenario films a camera, so the tracker cannot be scripted");
+    }
+
     // Turns the gaze camera towards an object. While a page is tracked the camera's place on
     // the page changes with it, or the tracker would turn the camera back.
     void Look(const std::string& path) {
@@ -239,7 +259,7 @@ private:
         Vector3 up = camera->up();
         if (std::abs(Vector3::Dot(forward.normalized(), up)) > 0.999f) up = camera->forward();
         camera->SetRotation(Quaternion::LookRotation(forward, up));
-        if (tracker_->trackedName().empty()) return;
+        if (!tracker_ || tracker_->trackedName().empty()) return;
         if (ar::ImageTargetBehaviour* target = ar::ImageTargetBehaviour::Find(tracker_->trackedName()))
             tracker_->SetCameraInTarget(target->transform()->worldToLocalMatrix() * camera->localToWorldMatrix());
     }

@@ -1,0 +1,817 @@
+// Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
+// ratio matching against every page in turn, RANSAC homography), on views of generated book
+// pages rendered by the virtual camera and on frames that show no page of the book. Prints one
+// table with each goal marked met or not. `--quick` makes a smaller run.
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tools/book_pages.h"
+#include "platform/ar/camera/virtual_camera.h"
+#include "platform/ar/vision/detector.h"
+#if __has_include("platform/ar/vision/frame_tracker.h")
+#include "platform/ar/vision/frame_tracker.h"
+#define LP_HAVE_TRACKER 1
+#endif
+#include "platform/ar/vision/target_builder.h"
+
+namespace {
+
+using lp::vision::PathKey;
+using Quad = std::array<cv::Point2f, 4>;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kSeed = 2024;
+constexpr float kPageWidthM = 0.21f;  // A4
+constexpr int kPageWidth = 800, kPageHeight = 1131;
+constexpr int kFrameWidth = 640, kFrameHeight = 480;
+constexpr double kFov = 60;
+
+struct Config {
+    int evalPages = 50;
+    int viewsPerPage = 8;
+    int lookAlikes = 30, lookAlikeViews = 3;
+    int otherPictures = 20, otherPictureViews = 2;  // distractor pictures lying on the desk
+    int bareDesks = 20;                             // the desk alone, through the camera
+    int flatPictures = 12;                          // generated desks and pictures as whole frames
+    std::vector<int> sizes{1, 10, 50, 100, 1000};
+    int mainSize = 50;
+    // The baseline tries every page in turn (about 14 ms a page a frame), so past one page it
+    // runs on an even sample: book size → views (a size not listed: all of them).
+    std::map<int, int> baselineViews{{10, 100}, {50, 100}, {100, 30}, {1000, 10}};
+    int baselineNegatives = 40;
+    int trackPaths = 5, trackFrames = 90;
+    int slides = 12, baselineSlides = 4;
+};
+
+Config QuickConfig() {
+    Config c;
+    c.viewsPerPage = 2;
+    c.lookAlikes = 10;
+    c.lookAlikeViews = 2;
+    c.otherPictures = 6;
+    c.bareDesks = 6;
+    c.flatPictures = 4;
+    c.sizes = {1, 10, 50};
+    c.baselineViews = {{10, 20}, {50, 12}};
+    c.baselineNegatives = 6;
+    c.trackPaths = 2;
+    c.trackFrames = 60;
+    c.slides = 4;
+    c.baselineSlides = 2;
+    return c;
+}
+
+// Two cores' worth: what the run is sized for.
+int Workers() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)); }
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(i, 1, v.size()) - 1];
+}
+double Median(const std::vector<double>& v) { return Percentile(v, 0.5); }
+
+double CornerError(const Quad& found, const Quad& truth) {
+    double sum = 0;
+    for (size_t i = 0; i < 4; ++i) sum += cv::norm(found[i] - truth[i]);
+    return sum / 4;
+}
+
+[[noreturn]] void Fail(const std::string& error) {
+    std::fprintf(stderr, "bench_tracker: %s\n", error.c_str());
+    std::exit(1);
+}
+
+class Rng {
+public:
+    explicit Rng(uint32_t seed) : engine_(seed) {}
+    double Real(double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(engine_()) / 4294967296.0); }
+    bool Chance(double p) { return Real(0, 1) < p; }
+
+private:
+    std::mt19937 engine_;
+};
+
+cv::Mat Gray(const cv::Mat& bgr) {
+    cv::Mat gray;
+    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    return gray;
+}
+
+// ---- what the camera sees ----
+
+struct View {
+    cv::Mat gray;
+    int page = -1;  // the book page shown; -1: a frame of no book page
+    Quad corners{};
+    double tilt = 0, coverage = 0;
+    bool blurred = false, hand = false;
+};
+
+// A phone held over the page: any tilt up to 60°, the page filling 20–100% of the frame, and
+// the blur, noise, lighting and hands of real use.
+PathKey RandomView(Rng& r, int page, double time) {
+    PathKey k;
+    k.time = time;
+    k.page = page;
+    k.tilt = r.Real(0, 60);
+    k.heading = r.Real(0, 360);
+    k.roll = r.Chance(0.8) ? r.Real(-30, 30) : r.Real(-180, 180);
+    // Head-on, an A4 page fills about 0.035 / d² of a 60° 4:3 frame; tilt shrinks it.
+    const double coverage = r.Real(0.2, 1.1);
+    k.distance = std::clamp(std::sqrt(0.035 * std::cos(k.tilt * CV_PI / 180) / coverage), 0.1, 0.6) * r.Real(0.92, 1.08);
+    k.aim = {static_cast<float>(r.Real(0.3, 0.7)), static_cast<float>(r.Real(0.3, 0.7))};
+    if (r.Chance(0.4)) {
+        k.blurLength = r.Real(1.5, 6);
+        k.blurAngle = r.Real(0, 180);
+    }
+    k.noise = r.Real(0, 6);
+    k.gain = r.Real(0.6, 1.3);
+    k.offset = r.Real(-25, 25);
+    if (r.Chance(0.5)) {
+        k.gradient = r.Real(0, 0.4);
+        k.gradientAngle = r.Real(0, 360);
+    }
+    if (r.Chance(0.2)) {
+        k.handFraction = r.Real(0.04, 0.15);
+        k.handAt = {static_cast<float>(r.Real(0.2, 0.8)), static_cast<float>(r.Real(0.4, 0.9))};
+    }
+    return k;
+}
+
+lp::vision::VirtualCamera OpenCamera(std::vector<lp::vision::VirtualPage> pages, std::vector<PathKey> path, uint32_t seed,
+                                     double fps) {
+    lp::vision::VirtualCameraOptions options;
+    options.width = kFrameWidth;
+    options.height = kFrameHeight;
+    options.verticalFov = kFov;
+    options.fps = fps;
+    options.seed = seed;
+    lp::vision::VirtualCamera camera(std::move(pages), std::move(path), options);
+    std::string error;
+    if (!camera.Open(&error)) Fail(error);
+    return camera;
+}
+
+// `count` views of one page, each showing it over at least 20% of the frame: one key a second,
+// so frame i is key i. `bookPage` labels them (-1: a page not in the book).
+void RenderViews(const cv::Mat& page, int bookPage, int count, uint32_t seed, std::vector<View>& out) {
+    Rng r(seed);
+    std::vector<PathKey> path;
+    for (int i = 0; i < count * 4; ++i) path.push_back(RandomView(r, 0, i));
+    auto camera = OpenCamera({{page, kPageWidthM}}, path, seed, 1);
+    cv::Mat bgr;
+    lp::vision::VirtualFrameTruth truth;
+    for (int i = 0, made = 0; i < static_cast<int>(path.size()) && made < count; ++i) {
+        if (camera.TruthAt(i).coverage < 0.2f) continue;
+        camera.Render(i, bgr, truth);
+        const PathKey& key = path[static_cast<size_t>(i)];
+        out.push_back({Gray(bgr), bookPage, truth.corners, key.tilt, truth.coverage, key.blurLength > 1, key.handFraction > 0});
+        ++made;
+    }
+}
+
+void RenderBareDesks(int count, uint32_t seed, std::vector<View>& out) {
+    Rng r(seed);
+    for (int i = 0; i < count; ++i) {
+        PathKey key = RandomView(r, -1, 0);
+        key.handFraction = 0;
+        auto camera = OpenCamera({}, {key}, seed + static_cast<uint32_t>(i), 1);
+        cv::Mat bgr;
+        lp::vision::VirtualFrameTruth truth;
+        camera.Render(0, bgr, truth);
+        out.push_back({Gray(bgr)});
+    }
+}
+
+// ---- the baseline: what one writes first with OpenCV ----
+
+struct BaselineTarget {
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    cv::Size size;
+};
+
+BaselineTarget MakeBaselineTarget(const cv::Mat& pageBgr, cv::ORB& orb) {
+    BaselineTarget t;
+    const cv::Mat gray = Gray(pageBgr);
+    orb.detectAndCompute(gray, cv::noArray(), t.keypoints, t.descriptors);
+    t.size = gray.size();
+    return t;
+}
+
+struct Found {
+    int target = -1;  // index in the book detected with
+    Quad corners{};
+};
+
+// The frame's ORB features matched against each page in turn; the page with the most RANSAC
+// inliers (at least 15) wins. One per thread: it keeps its buffers.
+class BaselineMatcher {
+public:
+    std::optional<Found> Detect(const std::vector<const BaselineTarget*>& targets, const cv::Mat& gray) {
+        orb_->detectAndCompute(gray, cv::noArray(), keypoints_, descriptors_);
+        if (descriptors_.rows < 2) return std::nullopt;
+        std::optional<Found> best;
+        int bestInliers = 0;
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const BaselineTarget& target = *targets[t];
+            if (target.descriptors.rows < 2) continue;
+            knn_.clear();  // knnMatch appends to what it is given
+            matcher_.knnMatch(descriptors_, target.descriptors, knn_, 2);
+            from_.clear();
+            to_.clear();
+            for (const auto& m : knn_)
+                if (m.size() == 2 && m[0].distance < 0.75f * m[1].distance) {
+                    from_.push_back(target.keypoints[static_cast<size_t>(m[0].trainIdx)].pt);
+                    to_.push_back(keypoints_[static_cast<size_t>(m[0].queryIdx)].pt);
+                }
+            if (from_.size() < kMinInliers) continue;
+            const cv::Mat h = cv::findHomography(from_, to_, cv::RANSAC, 3, mask_);
+            if (h.empty()) continue;
+            const int inliers = cv::countNonZero(mask_);
+            if (inliers < static_cast<int>(kMinInliers) || inliers <= bestInliers) continue;
+            bestInliers = inliers;
+            // Pixel centres sit at whole coordinates, so the page's edges are half a pixel out.
+            const float w = static_cast<float>(target.size.width), hh = static_cast<float>(target.size.height);
+            const std::vector<cv::Point2f> page{{-0.5f, -0.5f}, {w - 0.5f, -0.5f}, {w - 0.5f, hh - 0.5f}, {-0.5f, hh - 0.5f}};
+            cv::perspectiveTransform(page, corners_, h);
+            Found f;
+            f.target = static_cast<int>(t);
+            std::copy(corners_.begin(), corners_.end(), f.corners.begin());
+            best = f;
+        }
+        return best;
+    }
+
+private:
+    static constexpr size_t kMinInliers = 15;
+    cv::Ptr<cv::ORB> orb_ = cv::ORB::create(1000);
+    cv::BFMatcher matcher_{cv::NORM_HAMMING};
+    std::vector<cv::KeyPoint> keypoints_;
+    cv::Mat descriptors_, mask_;
+    std::vector<std::vector<cv::DMatch>> knn_;
+    std::vector<cv::Point2f> from_, to_, corners_;
+};
+
+// ---- the book, both ways ----
+
+struct Pages {
+    std::vector<cv::Mat> evalImages;  // the first pages' pictures, kept for rendering
+    std::vector<lp::vision::TargetRecord> ours;
+    std::vector<BaselineTarget> baseline;
+};
+
+// Both kinds of page features for the whole book, made a part at a time on a few threads.
+Pages PreparePages(int count, int evalPages) {
+    Pages pages;
+    pages.evalImages.resize(static_cast<size_t>(evalPages));
+    pages.ours.resize(static_cast<size_t>(count));
+    pages.baseline.resize(static_cast<size_t>(count));
+    constexpr int kPart = 10;
+    const int workers = Workers();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            auto orb = cv::ORB::create(1000);
+            for (int first = w * kPart; first < count; first += workers * kPart) {
+                const int n = std::min(kPart, count - first);
+                const auto images = lp::tools::GenerateBookPages(n, kSeed, kPageWidth, kPageHeight, first);
+                for (int i = 0; i < n; ++i) {
+                    const cv::Mat& image = images[static_cast<size_t>(i)];
+                    const size_t p = static_cast<size_t>(first + i);
+                    pages.ours[p] = lp::vision::BuildTarget(image, "page" + std::to_string(p + 1), kPageWidthM);
+                    pages.baseline[p] = MakeBaselineTarget(image, *orb);
+                    if (first + i < evalPages) pages.evalImages[p] = image;
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    return pages;
+}
+
+// One loaded book, both ways: `pages` are whole-book page numbers, in target order.
+struct OurBook {
+    std::vector<int> pages;
+    lp::vision::Detector detector;
+    double loadMs = 0;
+};
+
+std::unique_ptr<OurBook> MakeOurBook(const Pages& all, const std::vector<int>& pages) {
+    auto book = std::make_unique<OurBook>();
+    book->pages = pages;
+    const auto start = Clock::now();
+    lp::vision::TargetDatabase db;
+    db.name = "bench";
+    for (int p : pages) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
+    lp::vision::KeepDistinctiveFeatures(db);
+    book->detector.Add(db);
+    book->loadMs = Ms(Clock::now() - start);
+    return book;
+}
+
+struct BaselineBook {
+    std::vector<int> pages;
+    std::vector<const BaselineTarget*> targets;
+};
+
+BaselineBook MakeBaselineBook(const Pages& all, const std::vector<int>& pages) {
+    BaselineBook book{pages, {}};
+    for (int p : pages) book.targets.push_back(&all.baseline[static_cast<size_t>(p)]);
+    return book;
+}
+
+std::vector<int> Range(int first, int count) {
+    std::vector<int> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) v[static_cast<size_t>(i)] = first + i;
+    return v;
+}
+
+// ---- running and scoring ----
+
+// Detects in a frame with book `book`, answering with whole-book page numbers.
+using DetectFn = std::function<std::optional<Found>(size_t book, const cv::Mat& gray)>;
+
+DetectFn DetectWith(std::vector<std::unique_ptr<OurBook>>& books) {
+    return [&books](size_t b, const cv::Mat& gray) -> std::optional<Found> {
+        const auto d = books[b]->detector.Detect(gray);
+        if (!d) return std::nullopt;
+        return Found{books[b]->pages[static_cast<size_t>(d->target)], d->corners};
+    };
+}
+
+DetectFn DetectWith(const std::vector<BaselineBook>& books) {
+    auto matcher = std::make_shared<BaselineMatcher>();
+    return [&books, matcher](size_t b, const cv::Mat& gray) -> std::optional<Found> {
+        const auto d = matcher->Detect(books[b].targets, gray);
+        if (!d) return std::nullopt;
+        return Found{books[b].pages[static_cast<size_t>(d->target)], d->corners};
+    };
+}
+
+struct Outcome {
+    std::optional<Found> found;
+    double ms = 0;
+};
+
+// Every frame through a detector made by `make`, on `workers` threads (each with a detector of
+// its own, timing its frames alone). Views of page p go to book bookOf(p), others to book 0.
+std::vector<Outcome> Run(const std::vector<const View*>& frames, const std::function<size_t(int)>& bookOf,
+                         const std::function<DetectFn()>& make, int workers) {
+    std::vector<Outcome> out(frames.size());
+    auto work = [&](int w, int n) {
+        const DetectFn detect = make();
+        for (size_t i = static_cast<size_t>(w); i < frames.size(); i += static_cast<size_t>(n)) {
+            const View& v = *frames[i];
+            const size_t book = v.page >= 0 ? bookOf(v.page) : 0;
+            const auto start = Clock::now();
+            out[i].found = detect(book, v.gray);
+            out[i].ms = Ms(Clock::now() - start);
+        }
+    };
+    if (workers <= 1) {
+        work(0, 1);
+        return out;
+    }
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) threads.emplace_back(work, w, workers);
+    for (auto& t : threads) t.join();
+    return out;
+}
+
+struct Score {
+    int views = 0, found = 0, wrong = 0;  // views of book pages
+    int negatives = 0, negativeHits = 0;  // frames of no book page
+    std::vector<double> ms;               // per view
+    std::vector<double> cornerError;      // per right answer
+    std::vector<const View*> tried, missed;
+
+    double recall() const { return views ? 100.0 * found / views : NAN; }
+    int falsePositives() const { return wrong + negativeHits; }
+};
+
+void Tally(const std::vector<const View*>& frames, const std::vector<Outcome>& outcomes, Score& s) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const View& v = *frames[i];
+        const Outcome& o = outcomes[i];
+        if (v.page < 0) {
+            ++s.negatives;
+            s.negativeHits += o.found.has_value();
+            continue;
+        }
+        ++s.views;
+        s.ms.push_back(o.ms);
+        s.tried.push_back(&v);
+        if (o.found && o.found->target == v.page) {
+            ++s.found;
+            s.cornerError.push_back(CornerError(o.found->corners, v.corners));
+        } else {
+            s.wrong += o.found.has_value();
+            s.missed.push_back(&v);
+        }
+    }
+}
+
+// `count` frames spread evenly over `frames` (all of them when count < 0).
+std::vector<const View*> Sample(const std::vector<View>& frames, int count) {
+    std::vector<const View*> out;
+    const size_t n = frames.size(), want = count < 0 ? n : std::min(n, static_cast<size_t>(count));
+    for (size_t i = 0; i < want; ++i) out.push_back(&frames[i * n / want]);
+    return out;
+}
+
+// ---- tracking and first sight ----
+
+struct TrackScore {
+    std::vector<double> ms, cornerError;
+    int frames = 0, tracked = 0, lost = 0, starts = 0;
+};
+
+// A slow pass over a page: found, then followed from frame to frame (found again if lost).
+void ScoreTracking(const Pages& all, OurBook& book, const Config& config, TrackScore& s) {
+#ifndef LP_HAVE_TRACKER
+    (void)all, (void)book, (void)config, (void)s;
+#else
+    for (int t = 0; t < config.trackPaths; ++t) {
+        const int page = t * config.evalPages / config.trackPaths;
+        PathKey a, b;
+        a.page = b.page = 0;
+        a.tilt = 12;
+        b.tilt = 32;
+        a.heading = 40.0 * t;
+        b.heading = a.heading + 25;
+        a.distance = 0.33;
+        b.distance = 0.27;
+        a.aim = {0.45f, 0.5f};
+        b.aim = {0.55f, 0.56f};
+        b.roll = 8;
+        a.noise = b.noise = 2;
+        b.time = config.trackFrames / 30.0;
+        auto camera = OpenCamera({{all.evalImages[static_cast<size_t>(page)], kPageWidthM}}, {a, b},
+                                 kSeed + 500 + static_cast<uint32_t>(t), 30);
+        lp::vision::FrameTracker tracker;
+        bool following = false;
+        cv::Mat bgr;
+        while (camera.Read(bgr)) {
+            const cv::Mat gray = Gray(bgr);
+            const Quad truth = camera.truth().corners;
+            ++s.frames;
+            if (following) {
+                const auto start = Clock::now();
+                const auto followed = tracker.Track(gray);
+                s.ms.push_back(Ms(Clock::now() - start));
+                if (followed) {
+                    ++s.tracked;
+                    s.cornerError.push_back(CornerError(followed->corners, truth));
+                    continue;
+                }
+                ++s.lost;
+                following = false;
+            }
+            const auto found = book.detector.Detect(gray);
+            if (found && book.pages[static_cast<size_t>(found->target)] == page) {
+                tracker.Start(gray, *found, book.detector.target(found->target));
+                following = true;
+                ++s.starts;
+            }
+        }
+    }
+#endif
+}
+
+struct SlideScore {
+    std::vector<int> frames;  // to the first right answer, per slide; -1: never
+    int wrong = 0;
+};
+
+// A page slides into view, blurred by the motion. Frames count from the first in which it
+// covers 20% of the picture (that frame is 1; found earlier counts as 1 too).
+void ScoreSlides(const Pages& all, const Config& config, int slides, const DetectFn& detect, SlideScore& s) {
+    Rng r(kSeed + 900);
+    for (int i = 0; i < slides; ++i) {
+        const int page = (i * 7) % config.evalPages;
+        const size_t side = static_cast<size_t>(i % 4);
+        const double dx = std::array{-1.0, 1.0, 0.0, 0.0}[side], dy = std::array{0.0, 0.0, -1.0, 1.0}[side];
+        PathKey a;
+        a.page = 0;
+        a.distance = r.Real(0.3, 0.36);
+        a.tilt = r.Real(10, 35);
+        a.heading = r.Real(0, 360);
+        a.noise = 2;
+        a.blurLength = 3;
+        a.blurAngle = dx != 0 ? 0 : 90;
+        a.aim = {static_cast<float>(0.5 + 1.4 * dx), static_cast<float>(0.5 + 1.2 * dy)};
+        PathKey b = a;
+        b.time = 1.2;
+        b.aim = {0.5f, 0.5f};
+        PathKey c = b;
+        c.time = 1.8;
+        c.blurLength = 0;
+        auto camera = OpenCamera({{all.evalImages[static_cast<size_t>(page)], kPageWidthM}}, {a, b, c},
+                                 kSeed + 700 + static_cast<uint32_t>(i), 30);
+        int first = -1;
+        for (int f = 0; f < camera.frameCount() && first < 0; ++f)
+            if (camera.TruthAt(f).coverage >= 0.2f) first = f;
+        int result = -1;
+        cv::Mat bgr;
+        lp::vision::VirtualFrameTruth truth;
+        for (int f = std::max(0, first - 2); first >= 0 && f < camera.frameCount(); ++f) {
+            camera.Render(f, bgr, truth);
+            const auto found = detect(0, Gray(bgr));
+            if (!found) continue;
+            if (found->target != page) {
+                ++s.wrong;
+                continue;
+            }
+            result = std::max(1, f - first + 1);
+            break;
+        }
+        s.frames.push_back(result);
+    }
+}
+
+// ---- the table ----
+
+struct Row {
+    std::string metric, ours, baseline, goal, verdict;
+};
+
+template <class... Values>
+std::string Format(const char* format, Values... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+
+std::string Percent(const Score& s) { return s.views ? Format("%.1f%% (%d/%d)", s.recall(), s.found, s.views) : "-"; }
+std::string Times(const Score& s) { return s.ms.empty() ? "-" : Format("%.1f / %.1f", Median(s.ms), Percentile(s.ms, 0.95)); }
+std::string Verdict(bool measured, bool met) { return !measured ? "not measured" : met ? "met" : "NOT MET"; }
+std::string Plural(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+void PrintTable(const std::vector<Row>& rows) {
+    size_t w[4] = {6, 4, 8, 4};
+    for (const Row& r : rows)
+        for (size_t i = 0; i < 4; ++i) w[i] = std::max(w[i], std::array{&r.metric, &r.ours, &r.baseline, &r.goal}[i]->size());
+    const auto line = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                          const std::string& e) {
+        std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", int(w[0]), a.c_str(), int(w[1]), b.c_str(), int(w[2]), c.c_str(), int(w[3]),
+                    d.c_str(), e.c_str());
+    };
+    line("metric", "ours", "baseline", "goal", "");
+    line(std::string(w[0], '-'), std::string(w[1], '-'), std::string(w[2], '-'), std::string(w[3], '-'), "-------");
+    for (const Row& r : rows) line(r.metric, r.ours, r.baseline, r.goal, r.verdict);
+}
+
+// Recall of the main book by how hard the view was.
+void PrintBreakdown(const Score& ours, const Score& baseline) {
+    struct Band {
+        const char* name;
+        std::function<bool(const View&)> holds;
+    };
+    const Band bands[] = {
+        {"tilt 0-20", [](const View& v) { return v.tilt < 20; }},
+        {"tilt 20-40", [](const View& v) { return v.tilt >= 20 && v.tilt < 40; }},
+        {"tilt 40-60", [](const View& v) { return v.tilt >= 40; }},
+        {"coverage 20-40%", [](const View& v) { return v.coverage < 0.4; }},
+        {"coverage 40-70%", [](const View& v) { return v.coverage >= 0.4 && v.coverage < 0.7; }},
+        {"coverage 70-100%", [](const View& v) { return v.coverage >= 0.7; }},
+        {"motion blur", [](const View& v) { return v.blurred; }},
+        {"hand on the page", [](const View& v) { return v.hand; }},
+    };
+    const auto share = [](const Score& s, const Band& band) {
+        int n = 0, missed = 0;
+        for (const View* v : s.tried) n += band.holds(*v);
+        for (const View* v : s.missed) missed += band.holds(*v);
+        return n ? Format("%5.1f%% of %3d", 100.0 * (n - missed) / n, n) : std::string("    -");
+    };
+    std::printf("\nrecall by kind of view, main book:\n");
+    for (const Band& band : bands)
+        std::printf("  %-18s ours %s   baseline %s\n", band.name, share(ours, band).c_str(), share(baseline, band).c_str());
+}
+
+void Usage() {
+    std::printf("usage: bench_tracker [--quick]\n"
+                "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
+                "  plain OpenCV matcher; prints one table with the goals.\n"
+                "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) {
+            config = QuickConfig();
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "bench_tracker: unknown argument %s\n", argv[i]);
+            Usage();
+            return 2;
+        }
+    }
+    // One OpenCV thread: per-core times that hold still on a busy machine. Preparation and the
+    // slow baseline share the work out over threads of our own instead.
+    cv::setNumThreads(1);
+    const auto runStart = Clock::now();
+    const auto progress = [&](const std::string& what) {
+        std::fprintf(stderr, "[%6.1f s] %s\n", Ms(Clock::now() - runStart) / 1000, what.c_str());
+    };
+    const int largest = *std::max_element(config.sizes.begin(), config.sizes.end());
+
+    progress("making " + std::to_string(largest) + " pages and their features");
+    const Pages pages = PreparePages(largest, config.evalPages);
+
+    progress("rendering views");
+    std::vector<View> views, negatives;
+    for (int p = 0; p < config.evalPages; ++p)
+        RenderViews(pages.evalImages[static_cast<size_t>(p)], p, config.viewsPerPage, kSeed + 1 + static_cast<uint32_t>(p), views);
+    const auto lookAlikes = lp::tools::GenerateLookAlikes(config.lookAlikes, kSeed, kPageWidth, kPageHeight);
+    for (size_t i = 0; i < lookAlikes.size(); ++i)
+        RenderViews(lookAlikes[i], -1, config.lookAlikeViews, kSeed + 100 + static_cast<uint32_t>(i), negatives);
+    const size_t lookAlikeFrames = negatives.size();
+    const auto others = lp::tools::GenerateDistractors(config.otherPictures, kSeed, kPageWidth, kPageHeight);
+    for (size_t i = 0; i < others.size(); ++i)
+        RenderViews(others[i], -1, config.otherPictureViews, kSeed + 200 + static_cast<uint32_t>(i), negatives);
+    const size_t otherFrames = negatives.size() - lookAlikeFrames;
+    RenderBareDesks(config.bareDesks, kSeed + 300, negatives);
+    for (const cv::Mat& picture : lp::tools::GenerateDistractors(config.flatPictures, kSeed + 1, kFrameWidth, kFrameHeight))
+        negatives.push_back({Gray(picture)});
+    const auto allViews = Sample(views, -1), allNegatives = Sample(negatives, -1);
+    const auto baselineNegatives = Sample(negatives, config.baselineNegatives);
+
+    struct SizeResult {
+        int size = 0;
+        Score ours, baseline;
+        double loadMs = 0;
+    };
+    std::vector<SizeResult> results;
+    std::vector<std::unique_ptr<OurBook>> mainOurs;
+    std::vector<BaselineBook> mainBaseline;
+    for (int size : config.sizes) {
+        progress("books of " + Plural(size, "page"));
+        SizeResult r;
+        r.size = size;
+        // Smaller than the evaluation set: several books side by side, each view tried on its own.
+        const int books = size < config.evalPages ? config.evalPages / size : 1;
+        std::vector<std::unique_ptr<OurBook>> ours;
+        std::vector<BaselineBook> baseline;
+        for (int b = 0; b < books; ++b) {
+            const auto members = Range(b * size, size);
+            ours.push_back(MakeOurBook(pages, members));
+            baseline.push_back(MakeBaselineBook(pages, members));
+            r.loadMs = std::max(r.loadMs, ours.back()->loadMs);
+        }
+        const auto bookOf = [&](int page) { return books > 1 ? static_cast<size_t>(page / size) : size_t{0}; };
+        const bool main = size == config.mainSize, withNegatives = main || size == largest;
+
+        std::vector<const View*> frames = allViews;
+        if (withNegatives) frames.insert(frames.end(), allNegatives.begin(), allNegatives.end());
+        Tally(frames, Run(frames, bookOf, [&] { return DetectWith(ours); }, 1), r.ours);
+
+        const auto sampled = config.baselineViews.find(size);
+        std::vector<const View*> baselineFrames = Sample(views, sampled == config.baselineViews.end() ? -1 : sampled->second);
+        if (main) baselineFrames.insert(baselineFrames.end(), baselineNegatives.begin(), baselineNegatives.end());
+        progress("  baseline on " + Plural(static_cast<int>(baselineFrames.size()), "frame"));
+        Tally(baselineFrames, Run(baselineFrames, bookOf, [&] { return DetectWith(baseline); }, Workers()), r.baseline);
+        if (main) {
+            mainOurs = std::move(ours);
+            mainBaseline = std::move(baseline);
+        }
+        results.push_back(std::move(r));
+    }
+
+    TrackScore tracking;
+    SlideScore slidesOurs, slidesBaseline;
+    if (!mainOurs.empty()) {
+        progress("tracking and first sight");
+        ScoreTracking(pages, *mainOurs.front(), config, tracking);
+        ScoreSlides(pages, config, config.slides, DetectWith(mainOurs), slidesOurs);
+        ScoreSlides(pages, config, config.baselineSlides, DetectWith(mainBaseline), slidesBaseline);
+    }
+    progress("done");
+
+    // ---- the table ----
+    const auto find = [&](int size) -> const SizeResult* {
+        for (const SizeResult& r : results)
+            if (r.size == size) return &r;
+        return nullptr;
+    };
+    const SizeResult* main = find(config.mainSize);
+    const SizeResult* one = find(1);
+    const SizeResult* big = find(1000);
+    const auto sample = [](const Score& ours, const Score& baseline) {
+        return baseline.views < ours.views ? Format(" [%d views]", baseline.views) : std::string();
+    };
+    std::vector<Row> rows;
+    if (main) {
+        const Score &o = main->ours, &b = main->baseline;
+        rows.push_back({"recall, " + Plural(main->size, "target"), Percent(o), Percent(b) + sample(o, b), ">= 95%",
+                        Verdict(true, o.recall() >= 95)});
+        rows.push_back({"false positives, " + Plural(main->size, "target"),
+                        Format("%d (%d of %d negatives, %d wrong page)", o.falsePositives(), o.negativeHits, o.negatives, o.wrong),
+                        Format("%d (%d of %d, %d wrong)", b.falsePositives(), b.negativeHits, b.negatives, b.wrong), "0",
+                        Verdict(true, o.falsePositives() == 0)});
+        const double err = Median(o.cornerError);
+        rows.push_back({"median corner error", Format("%.2f px", err), Format("%.2f px", Median(b.cornerError)), "<= 3 px",
+                        Verdict(!o.cornerError.empty(), err <= 3)});
+    }
+    for (const SizeResult& r : results) {
+        std::string goal, verdict;
+        if (&r == main) {
+            goal = "<= 0.5x baseline, recall >= baseline";
+            verdict = Verdict(true, Median(r.ours.ms) <= 0.5 * Median(r.baseline.ms) && r.ours.recall() >= r.baseline.recall());
+        } else if (&r == big && one) {
+            goal = Format("<= 2x ours at 1 target (%.1f ms)", 2 * Median(one->ours.ms));
+            verdict = Verdict(true, Median(r.ours.ms) <= 2 * Median(one->ours.ms));
+        }
+        rows.push_back({"detect ms median / p95, " + Plural(r.size, "target"), Times(r.ours),
+                        Times(r.baseline) + sample(r.ours, r.baseline), goal, verdict});
+    }
+    for (const SizeResult& r : results) {
+        if (&r == main) continue;
+        std::string goal, verdict;
+        if (&r == big && one) {
+            goal = Format("as at 1 target (%.1f%%, within 1 pt)", one->ours.recall());
+            verdict = Verdict(true, r.ours.recall() >= one->ours.recall() - 1);
+        }
+        rows.push_back({"recall, " + Plural(r.size, "target"), Percent(r.ours), Percent(r.baseline) + sample(r.ours, r.baseline),
+                        goal, verdict});
+    }
+    if (const SizeResult& r = results.back(); &r != main) {
+        rows.push_back({"false positives, " + Plural(r.size, "target"),
+                        Format("%d (%d of %d negatives, %d wrong page)", r.ours.falsePositives(), r.ours.negativeHits,
+                               r.ours.negatives, r.ours.wrong),
+                        "-", "0", Verdict(true, r.ours.falsePositives() == 0)});
+        rows.push_back({"load ms, " + Plural(r.size, "target") + " (distinctive + index)", Format("%.0f", r.loadMs), "-", "", ""});
+    }
+    if (main) {
+        const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);
+        const std::string goal = Format("<= 0.2x our detection (%.2f ms)", 0.2 * detectMs);
+        if (tracking.ms.empty()) {
+            rows.push_back({"tracking ms median / p95", "never started", "-", goal, Verdict(false, false)});
+        } else {
+            rows.push_back({"tracking ms median / p95", Format("%.2f / %.2f", trackMs, Percentile(tracking.ms, 0.95)),
+                            Format("- (detects each frame: %.0f)", Median(main->baseline.ms)), goal,
+                            Verdict(true, trackMs <= 0.2 * detectMs)});
+            rows.push_back({"tracking: frames followed, corner error",
+                            Format("%d of %d, lost %d, %.2f px", tracking.tracked, tracking.frames, tracking.lost,
+                                   Median(tracking.cornerError)),
+                            "-", "", ""});
+        }
+    }
+    const auto slideText = [](const SlideScore& s) {
+        std::vector<double> found;
+        int never = 0;
+        for (int f : s.frames) {
+            if (f < 0) ++never;
+            else found.push_back(f);
+        }
+        const double worst = found.empty() ? NAN : *std::max_element(found.begin(), found.end());
+        return Format("%.0f / %.0f", Median(found), worst) + (never ? Format(", %d never", never) : "") +
+               (s.wrong ? Format(", %d wrong", s.wrong) : "") + Format(" [%zu slides]", s.frames.size());
+    };
+    if (!slidesOurs.frames.empty()) {
+        const bool within = std::all_of(slidesOurs.frames.begin(), slidesOurs.frames.end(), [](int f) { return f >= 1 && f <= 3; });
+        rows.push_back({"frames to first detection, median / worst", slideText(slidesOurs), slideText(slidesBaseline),
+                        "<= 3, every slide", Verdict(true, within && slidesOurs.wrong == 0)});
+    }
+
+    std::printf("\nPage tracker: %d pages, %zu views (tilt 0-60 deg, page on 20-100%% of the frame, blur, noise, light,\n"
+                "hands); %zu frames of no book page (%zu of %d look-alike pages, %zu of other pictures, %d bare desks,\n"
+                "%d flat pictures). %dx%d frames, fov %.0f deg; one OpenCV thread; times are Detect or Track alone.\n\n",
+                config.evalPages, views.size(), negatives.size(), lookAlikeFrames, config.lookAlikes, otherFrames,
+                config.bareDesks, config.flatPictures, kFrameWidth, kFrameHeight, kFov);
+    PrintTable(rows);
+    std::printf("\nBelow %d targets several books of that size are loaded side by side, each view tried on the one\n"
+                "holding its page, so every size sees the same views. The baseline matches every page in turn, so\n"
+                "[n views] marks where it ran on an even sample of them (and on %zu of the negatives at %d).\n",
+                config.mainSize, baselineNegatives.size(), config.mainSize);
+    if (!big) std::printf("1,000 targets: not run (--quick).\n");
+    if (main) PrintBreakdown(main->ours, main->baseline);
+    std::printf("\nwhole run %.0f s\n", Ms(Clock::now() - runStart) / 1000);
+    return 0;
+}

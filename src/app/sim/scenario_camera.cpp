@@ -1,0 +1,80 @@
+#include "app/sim/scenario_camera.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/ar/camera/camera_source_text.h"
+#include "platform/ar/camera/virtual_camera.h"
+#include "platform/engine/asset_database.h"
+#include "platform/engine/load_error.h"
+
+namespace lp::sim {
+
+namespace {
+
+std::filesystem::path InContent(const std::filesystem::path& content, const nlohmann::json& relative, const std::string& file,
+                                const std::string& where) {
+    if (!relative.is_string()) throw LoadError(file, where, "expected a path inside the content folder");
+    try {
+        return AssetDatabase(content).Resolve(relative.get<std::string>());
+    } catch (const std::exception& e) {
+        throw LoadError(file, where, e.what());
+    }
+}
+
+std::unique_ptr<vision::FrameSource> MakeVirtual(const nlohmann::json& v, const std::filesystem::path& content, double dt,
+                                                 const std::string& file) {
+    const std::string at = "/camera/virtual";
+    if (!v.is_object()) throw LoadError(file, at, "expected { \"pages\": [...], \"widthMm\": …, \"path\": [...] }");
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it.key() != "pages" && it.key() != "widthMm" && it.key() != "path" && it.key() != "seed")
+            throw LoadError(file, at + "/" + it.key(), "unknown key \"" + it.key() + "\" (pages, widthMm, path, seed)");
+    if (!v.contains("pages") || !v["pages"].is_array() || v["pages"].empty())
+        throw LoadError(file, at + "/pages", "expected a list of page images");
+    const double widthMm = v.value("widthMm", 210.0);
+    if (!(widthMm > 0)) throw LoadError(file, at + "/widthMm", "expected the pages' width in millimetres, more than 0");
+    std::vector<vision::VirtualPage> pages;
+    for (size_t i = 0; i < v["pages"].size(); ++i) {
+        const std::string where = at + "/pages/" + std::to_string(i);
+        const std::filesystem::path path = InContent(content, v["pages"][i], file, where);
+        cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
+        if (image.empty()) throw LoadError(file, where, "cannot read the image " + path.string());
+        pages.push_back({std::move(image), widthMm / 1000.0});
+    }
+    if (!v.contains("path")) throw LoadError(file, at + "/path", "missing \"path\"");
+    std::vector<vision::PathKey> path;
+    try {
+        path = vision::ReadPathJson(v["path"], file);
+    } catch (const LoadError& e) {
+        throw LoadError(file, at + "/path" + e.jsonPath(), e.problem());
+    }
+    vision::VirtualCameraOptions options;
+    options.fps = 1.0 / dt;
+    options.seed = v.value("seed", 1u);
+    auto camera = std::make_unique<vision::VirtualCamera>(std::move(pages), std::move(path), options);
+    std::string problem;
+    if (!camera->Open(&problem)) throw LoadError(file, at, problem);
+    camera->Close();
+    return camera;
+}
+
+}  // namespace
+
+std::unique_ptr<vision::FrameSource> MakeScenarioCamera(const nlohmann::json& camera, const std::filesystem::path& content,
+                                                        double dt, const std::string& file) {
+    if (!camera.is_object() || camera.size() != 1 || !(camera.contains("virtual") || camera.contains("source")))
+        throw LoadError(file, "/camera", "expected { \"virtual\": {…} } or { \"source\": \"video:…\" }");
+    if (camera.contains("virtual")) return MakeVirtual(camera["virtual"], content, dt, file);
+    const nlohmann::json& named = camera["source"];
+    if (!named.is_string()) throw LoadError(file, "/camera/source", "expected \"video:FILE\", \"images:FOLDER\" or \"webcam:N\"");
+    std::string text = named.get<std::string>();
+    // Files and folders are named inside the content folder, like every other asset.
+    for (const char* scheme : {"video:", "images:"})
+        if (text.rfind(scheme, 0) == 0)
+            text = scheme + InContent(content, text.substr(std::string(scheme).size()), file, "/camera/source").string();
+    std::string problem;
+    auto source = vision::MakeCameraSource(text, &problem);
+    if (!source) throw LoadError(file, "/camera/source", problem);
+    return source;
+}
+
+}  // namespace lp::sim

@@ -1,0 +1,86 @@
+#pragma once
+// DescriptorIndex: one index over the binary descriptors of every loaded page, so finding the
+// pages a camera frame shows costs about the same for one page as for a thousand. Locality-
+// sensitive hashing: each table keys a descriptor by a fixed sample of its bits; a query looks
+// in its own bucket and in the buckets one bit away, in every table.
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace lp::vision {
+
+struct TargetRecord;
+
+struct IndexOptions {
+    int tables = 8;
+    int keyBits = 16;
+    bool probeNeighbours = true;  // also the buckets whose key differs in one bit
+    uint32_t seed = 0x5eed;
+};
+
+class DescriptorIndex {
+public:
+    static constexpr int kDescriptorBytes = 32;
+
+    struct Entry {
+        int target = -1;
+        int keypoint = -1;
+        float u = 0, v = 0;  // position on the page, 0..1 across its width and height
+    };
+
+    // The nearest entry and, for the ratio test, the nearest one elsewhere: on another page or
+    // far enough from the nearest on the same page (a page's tilted views repeat its points).
+    struct Neighbour {
+        int entry = -1;
+        int distance = 256;
+        int secondDistance = 256;
+    };
+
+    explicit DescriptorIndex(const IndexOptions& options = {});
+
+    void Clear();
+    // Queues a page's descriptors under `target`; Build() makes them searchable. Throws
+    // std::invalid_argument for descriptors that are not 32-byte binary rows.
+    void Add(int target, const TargetRecord& record);
+    void Build();
+
+    size_t size() const { return entries_.size(); }
+    const Entry& entry(int i) const { return entries_[static_cast<size_t>(i)]; }
+    const uint8_t* descriptor(int i) const {
+        return reinterpret_cast<const uint8_t*>(&words_[static_cast<size_t>(i) * kWords]);
+    }
+
+    // `skip` (optional, one flag per target) hides pages from the search.
+    Neighbour Nearest(const uint8_t* query, const std::vector<uint8_t>* skip = nullptr);
+    // Every entry within `maxDistance` that the tables find, as (entry, distance).
+    void Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found);
+
+    static int Distance(const uint8_t* a, const uint8_t* b);
+    double ExpectedScan() const {
+        double s2 = 0;
+        for (auto& o : offsets_) for (size_t k = 0; k + 1 < o.size(); ++k) { double v = o[k + 1] - o[k]; s2 += v * v; }
+        return entries_.empty() ? 0 : s2 / double(entries_.size()) / double(offsets_.size());
+    }
+
+private:
+    static constexpr int kWords = kDescriptorBytes / 8;
+
+    void ChooseBits();
+    uint32_t Key(int table, const uint64_t* words) const;
+    uint32_t NextStamp();
+    template <class Visit>
+    void Probe(const uint64_t* query, Visit&& visit);
+
+    IndexOptions options_;
+    std::vector<std::vector<int>> bits_;              // per table: the sampled bit positions
+    std::vector<std::vector<uint32_t>> offsets_;      // per table: bucket starts, 2^keyBits + 1
+    std::vector<std::vector<uint32_t>> buckets_;      // per table: entry numbers, by bucket
+    std::vector<uint64_t> words_;                     // descriptors, kWords words each
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> seen_;                      // stamp per entry: visited in this query
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace lp::vision

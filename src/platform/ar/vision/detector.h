@@ -1,0 +1,99 @@
+#pragma once
+// Detector: finds which loaded page a camera frame shows, and where. The frame's features are
+// looked up in one index over every page's descriptors; the pages with the most votes are
+// checked in turn — a robust homography, then outline, spread and appearance checks — and the
+// first that passes them all is the answer. A page it is unsure of is not reported.
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/ar/vision/descriptor_index.h"
+#include "platform/ar/vision/features.h"
+#include "platform/ar/vision/guided_matcher.h"
+#include "platform/ar/vision/page_appearance.h"
+#include "platform/ar/vision/page_geometry.h"
+#include "platform/ar/vision/target_record.h"
+
+namespace lp::vision {
+
+struct Detection {
+    int target = -1;
+    std::array<cv::Point2f, 4> corners;  // frame pixels: the page image's TL, TR, BR, BL
+    cv::Matx33d homography;              // page-image pixels to frame pixels
+    int inliers = 0;
+};
+
+struct DetectorOptions {
+    FeatureOptions features;
+    IndexOptions index;
+    int maxDistance = 64;        // of 256 bits: farther is no match
+    float ratio = 0.8f;          // nearest against nearest elsewhere
+    int candidates = 3;          // pages checked per frame, most votes first
+    int minVotes = 8;
+    int minSeedInliers = 10;     // of the blind matches, for a first homography
+    double ransacPixels = 4;
+    float guidedRadius = 6;      // frame pixels around where a page keypoint should land
+    int minInliers = 20;         // of the guided matches, under the final homography
+    double minInlierSpread = 0.02;  // inliers' hull against the page's visible area
+    double minAgreement = 0.85;  // of the page's textured cells in view, those that look right
+    int minAgreementCells = 6;
+    double maxHidden = 0.3;      // of those cells, the share that may be hidden (a hand)
+    int minDistinctiveCells = 4; // agreeing cells holding features no other page shares
+    QuadLimits quad;
+};
+
+class Detector {
+public:
+    Detector();
+    explicit Detector(const DetectorOptions& options);
+    ~Detector();
+
+    // Adds every page of `db` (may be called for several databases). Throws
+    // std::invalid_argument for descriptors that are not 32-byte binary rows.
+    void Add(const TargetDatabase& db);
+    void Clear();
+    size_t targetCount() const { return targets_.size(); }
+    const TargetRecord& target(int index) const { return targets_[size_t(index)]; }
+
+    // `gray`: the camera frame, 8-bit single channel.
+    std::optional<Detection> Detect(const cv::Mat& gray);
+    // The same, ignoring the pages listed in `skip`.
+    std::optional<Detection> Detect(const cv::Mat& gray, std::span<const int> skip);
+    // Every page found, up to `maxPages`, most inliers first; none of those in `skip`.
+    void DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t maxPages, std::vector<Detection>& found);
+
+    const DetectorOptions& options() const { return options_; }
+
+private:
+    struct Match {
+        int query;
+        int entry;
+    };
+
+    void FindCandidates(const cv::Mat& gray, std::span<const int> skip);
+    std::optional<Detection> Verify(int target);
+    PageAppearance& Appearance(int target);
+
+    DetectorOptions options_;
+    FeatureExtractor extractor_;
+    GuidedMatcher guided_;
+    DescriptorIndex index_;
+    std::vector<TargetRecord> targets_;
+    std::vector<std::unique_ptr<PageAppearance>> appearance_;
+
+    // Per-frame buffers, kept between frames.
+    FrameLevels levels_;
+    std::vector<cv::KeyPoint> keypoints_;
+    cv::Mat descriptors_;
+    std::vector<Match> matches_;
+    std::vector<int> votes_, voted_, candidates_;
+    std::vector<uint8_t> skip_;
+    std::vector<cv::Point2f> pagePoints_, framePoints_, hull_, hullCorners_;
+    cv::Mat inlierMask_;
+};
+
+}  // namespace lp::vision

@@ -1,0 +1,38 @@
+#pragma once
+// FrameTracker: follows a found page from frame to frame, far cheaper than finding it again.
+// Corners inside the page are followed by optical flow and a robust homography keeps the page
+// in place; when too few points agree (the page left the view, a fast move, a hand) it gives
+// up and the caller detects again.
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <vector>
+
+#include "platform/ar/vision/detector.h"
+#include "platform/ar/vision/target_record.h"
+
+namespace lp::vision {
+
+class FrameTracker {
+public:
+    void Start(const cv::Mat& gray, const Detection& found, const TargetRecord& target);
+    // The page in this frame, or none when tracking has degraded (tracking() is false then).
+    std::optional<Detection> Track(const cv::Mat& gray);
+    void Reset();
+    bool tracking() const { return tracking_; }
+
+private:
+    void Seed(const cv::Mat& gray);
+
+    bool tracking_ = false;
+    Detection current_;
+    cv::Size pageSize_;
+    cv::Mat previous_;
+    std::vector<cv::Point2f> framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
+    std::vector<uchar> status_, inlierMask_;
+    std::vector<float> errors_;
+    cv::Mat mask_;
+    int framesSinceSeed_ = 0;
+};
+
+}  // namespace lp::vision

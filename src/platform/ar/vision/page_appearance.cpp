@@ -1,0 +1,325 @@
+#include "platform/ar/vision/page_appearance.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <cstdio>
+#include <cstdlib>
+static bool Dbg2() { static bool d = std::getenv("LPDBG") != nullptr; return d; }
+
+#include "platform/ar/vision/page_geometry.h"
+
+namespace lp::vision {
+namespace {
+
+constexpr int kSmallLongSide = 320;  // the page's size for comparing, in pixels
+constexpr int kCellSize = 32;
+// Along-the-line gradients: text lines on two pages sit at the same heights, their words do
+// not. Cells are compared by the normalised correlation of these gradients.
+constexpr double kTexturedDev = 12;   // gradient spread below which a cell is plain paper
+constexpr double kAgreeingNcc = 0.4;
+// A cell with this much less texture than the frame's typical cell is hidden, not different.
+constexpr double kHiddenRatio = 0.35;
+// Keypoints a cell needs to count as the page's own: features shared with other pages of the
+// book were dropped, so a header band or a shared picture has none.
+constexpr int kDistinctiveKeypoints = 3;
+const cv::Size kFlowWindow(21, 21);
+constexpr int kFlowLevels = 3;
+constexpr float kMaxShift = 24;  // level pixels: farther is a point gone astray
+
+// Pixel-centre exact map of cv::resize by (sx, sy).
+cv::Matx33d ResizeMap(double sx, double sy) { return {sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1}; }
+// pyrDown k times halves coordinates about pixel centres at even positions.
+cv::Matx33d HalveMap(int times) {
+    const double s = 1.0 / (1 << times);
+    return {s, 0, 0, 0, s, 0, 0, 0, 1};
+}
+
+// Mean and spread of a float cell.
+void Stats(const cv::Mat& a, double& mean, double& dev) {
+    double sum = 0, sq = 0;
+    for (int y = 0; y < a.rows; ++y) {
+        const float* p = a.ptr<float>(y);
+        for (int x = 0; x < a.cols; ++x) {
+            sum += p[x];
+            sq += double(p[x]) * p[x];
+        }
+    }
+    const double n = double(a.total());
+    mean = sum / n;
+    dev = std::sqrt(std::max(0.0, sq / n - mean * mean));
+}
+
+double Correlation(const cv::Mat& a, const cv::Mat& b, double meanA, double devA, double meanB, double devB) {
+    double sum = 0;
+    for (int y = 0; y < a.rows; ++y) {
+        const float* pa = a.ptr<float>(y);
+        const float* pb = b.ptr<float>(y);
+        for (int x = 0; x < a.cols; ++x) sum += double(pa[x]) * pb[x];
+    }
+    return (sum / double(a.total()) - meanA * meanB) / (devA * devB + 1e-9);
+}
+
+// Maps `warped` onto the reference's lighting: gain, offset and a tilt across the picture
+// (lamp light falls off over a page), fitted where the frame covers it. Optical flow assumes
+// the same brightness in both pictures.
+bool MatchLighting(const cv::Mat& reference, cv::Mat& warped, const cv::Matx33d& toFrame, cv::Size frame) {
+    cv::Matx44d normal = cv::Matx44d::zeros();
+    cv::Vec4d right(0, 0, 0, 0);
+    const double w = reference.cols, h = reference.rows;
+    int samples = 0;
+    for (int y = 2; y < reference.rows; y += 4)
+        for (int x = 2; x < reference.cols; x += 4) {
+            const cv::Point2f p = Apply(toFrame, cv::Point2f(float(x), float(y)));
+            if (!(p.x >= 1 && p.y >= 1 && p.x < frame.width - 1 && p.y < frame.height - 1)) continue;
+            const cv::Vec4d row(reference.at<uchar>(y, x), 1, x / w - 0.5, y / h - 0.5);
+            normal += row * row.t();
+            right += row * double(warped.at<uchar>(y, x));
+            ++samples;
+        }
+    if (samples < 64) return false;
+    cv::Vec4d fit;
+    if (!cv::solve(normal, right, fit, cv::DECOMP_CHOLESKY) || fit[0] < 0.15) return false;
+    const double gain = 1 / fit[0];
+    for (int y = 0; y < warped.rows; ++y) {
+        uchar* p = warped.ptr(y);
+        const double rowBase = fit[1] + fit[3] * (y / h - 0.5);
+        for (int x = 0; x < warped.cols; ++x)
+            p[x] = cv::saturate_cast<uchar>((p[x] - rowBase - fit[2] * (x / w - 0.5)) * gain);
+    }
+    return true;
+}
+
+void AlongLineGradient(const cv::Mat& gray, cv::Mat& out) {
+    cv::Sobel(gray, out, CV_32F, 1, 0, 3);
+    cv::GaussianBlur(out, out, cv::Size(7, 7), 1.0);
+}
+
+}  // namespace
+
+void FrameLevels::Set(const cv::Mat& gray) {
+    levels_[0] = gray;
+    made_ = 1;
+}
+
+const cv::Mat& FrameLevels::Level(int level) {
+    level = std::clamp(level, 0, kLevels - 1);
+    for (; made_ <= level; ++made_) cv::pyrDown(levels_[size_t(made_ - 1)], levels_[size_t(made_)]);
+    return levels_[size_t(level)];
+}
+
+PageAppearance::PageAppearance(const TargetRecord& target)
+    : reference_(target.reference),
+      referenceScale_(target.referenceScale > 0 ? target.referenceScale : 1),
+      pageWidth_(std::max(1, target.imageWidth)),
+      pageHeight_(std::max(1, target.imageHeight)) {
+    SpreadKeypoints(target, 10, 2, anchors_);
+    if (reference_.empty() || reference_.type() != CV_8UC1) {
+        reference_.release();
+        return;
+    }
+    const double shrink = double(kSmallLongSide) / std::max(reference_.cols, reference_.rows);
+    const cv::Size smallSize(std::max(16, int(std::lround(reference_.cols * shrink))),
+                             std::max(16, int(std::lround(reference_.rows * shrink))));
+    cv::resize(reference_, small_, smallSize, 0, 0, shrink < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cols_ = std::max(1, int(std::lround(double(small_.cols) / kCellSize)));
+    rows_ = std::max(1, int(std::lround(double(small_.rows) / kCellSize)));
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < cols_; ++c)
+            cells_.emplace_back(cv::Point(c * small_.cols / cols_, r * small_.rows / rows_),
+                                cv::Point((c + 1) * small_.cols / cols_, (r + 1) * small_.rows / rows_));
+    std::vector<int> perCell(cells_.size(), 0);
+    const double sx = double(small_.cols) / pageWidth_, sy = double(small_.rows) / pageHeight_;
+    for (const cv::KeyPoint& k : target.keypoints) {
+        const int c = std::clamp(int(k.pt.x * sx * cols_ / small_.cols), 0, cols_ - 1);
+        const int r = std::clamp(int(k.pt.y * sy * rows_ / small_.rows), 0, rows_ - 1);
+        ++perCell[size_t(r * cols_ + c)];
+    }
+    for (int n : perCell) distinctive_.push_back(n >= kDistinctiveKeypoints);
+}
+
+Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToFrame) {
+    Agreement result;
+    Quad quad;
+    if (small_.empty() || !ProjectPage(pageToFrame, pageWidth_, pageHeight_, quad)) return result;
+    const double smallScale = double(small_.cols) / pageWidth_;
+    const double frameScale = std::sqrt(std::max(1.0, QuadArea(quad)) / (double(pageWidth_) * pageHeight_));
+    // A frame level no finer than needed, so the warp does not alias; and the page softened
+    // to the frame's sharpness when the frame sees it smaller than this.
+    int level = 0;
+    while (level + 1 < FrameLevels::kLevels && frameScale / (1 << (level + 1)) >= smallScale) ++level;
+    const cv::Matx33d smallToPage =
+        ResizeMap(double(small_.cols) / pageWidth_, double(small_.rows) / pageHeight_).inv();
+    const cv::Matx33d smallToFrame = pageToFrame * smallToPage;
+    cv::warpPerspective(frame.Level(level), warped_, HalveMap(level) * smallToFrame, small_.size(),
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    const double softer = smallScale / frameScale;
+    if (softer > 1.2)
+        cv::GaussianBlur(small_, refSoft_, cv::Size(), 0.5 * std::sqrt(softer * softer - 1));
+    else
+        refSoft_ = small_;
+    AlongLineGradient(refSoft_, refGrad_);
+    AlongLineGradient(warped_, frameGrad_);
+
+    const float maxX = float(frame.size().width - 1), maxY = float(frame.size().height - 1);
+    auto inView = [&](int x, int y) {
+        const cv::Point2f p = Apply(smallToFrame, cv::Point2f(float(x), float(y)));
+        return p.x >= 0 && p.y >= 0 && p.x <= maxX && p.y <= maxY;
+    };
+    ratio_.clear();
+    ncc_.clear();
+    cellIndex_.clear();
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const cv::Rect& c = cells_[i];
+        if (!inView(c.x, c.y) || !inView(c.br().x, c.y) || !inView(c.br().x, c.br().y) || !inView(c.x, c.br().y))
+            continue;
+        double meanA, devA, meanB, devB;
+        Stats(refGrad_(c), meanA, devA);
+        if (devA < kTexturedDev) continue;
+        Stats(frameGrad_(c), meanB, devB);
+        ratio_.push_back(devB / devA);
+        ncc_.push_back(Correlation(refGrad_(c), frameGrad_(c), meanA, devA, meanB, devB));
+        cellIndex_.push_back(i);
+    }
+    if (ratio_.empty()) return result;
+    // Texture relative to the frame's own typical cell: blur lowers every cell alike.
+    sorted_ = ratio_;
+    std::nth_element(sorted_.begin(), sorted_.begin() + long(sorted_.size() / 2), sorted_.end());
+    const double typical = sorted_[sorted_.size() / 2];
+    for (size_t i = 0; i < ratio_.size(); ++i) {
+        if (ratio_[i] < kHiddenRatio * typical) {
+            ++result.hidden;
+            continue;
+        }
+        ++result.cells;
+        if (ncc_[i] < kAgreeingNcc) continue;
+        ++result.agreeing;
+        result.distinctive += distinctive_[cellIndex_[i]];
+    }
+    return result;
+}
+
+cv::Matx33d PageAppearance::PageToLevel(int level) const {
+    return HalveMap(level) *
+           ResizeMap(double(reference_.cols) / pageWidth_, double(reference_.rows) / pageHeight_);
+}
+
+PageAppearance::Level& PageAppearance::RefineLevel(int level) {
+    Level& l = levels_[size_t(level)];
+    if (l.made) return l;
+    l.made = true;
+    if (level == 0)
+        l.image = reference_;
+    else
+        cv::pyrDown(RefineLevel(level - 1).image, l.image);
+    cv::buildOpticalFlowPyramid(l.image, l.pyramid, kFlowWindow, kFlowLevels, true);
+    const cv::Matx33d toLevel = PageToLevel(level);
+    const float margin = float(kFlowWindow.width);
+    for (const cv::Point2f& p : anchors_) {
+        const cv::Point2f q = Apply(toLevel, p);
+        if (q.x >= margin && q.y >= margin && q.x < l.image.cols - margin && q.y < l.image.rows - margin)
+            l.anchors.push_back(q);
+    }
+    return l;
+}
+
+bool PageAppearance::Refine(FrameLevels& frame, cv::Matx33d& pageToFrame) {
+    if (reference_.empty()) return false;
+    cv::Matx33d h = pageToFrame;
+    bool any = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!RefineOnce(frame, h)) break;
+        any = true;
+    }
+    if (any) pageToFrame = h;
+    return any;
+}
+
+bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
+    Quad quad;
+    if (!ProjectPage(pageToFrame, pageWidth_, pageHeight_, quad)) return false;
+    const double frameScale = std::sqrt(std::max(1.0, QuadArea(quad)) / (double(pageWidth_) * pageHeight_));
+    // The reference level about as fine as the page in the frame, then the frame level
+    // about as fine as that.
+    int level = 0;
+    const double scale0 = double(reference_.cols) / pageWidth_;
+    while (level + 1 < kRefineLevels && scale0 / (1 << level) > 1.5 * frameScale) ++level;
+    const double levelScale = scale0 / (1 << level);
+    int frameLevel = 0;
+    while (frameLevel + 1 < FrameLevels::kLevels && frameScale / (1 << frameLevel) > 2 * levelScale) ++frameLevel;
+
+    Level& l = RefineLevel(level);
+    if (Dbg2()) fprintf(stderr, "    refine level %d frameLevel %d anchors %zu\n", level, frameLevel, l.anchors.size());
+    if (l.anchors.size() < 12) return false;
+    const cv::Matx33d levelToPage = PageToLevel(level).inv();
+    const cv::Matx33d levelToFrame = HalveMap(frameLevel) * pageToFrame * levelToPage;
+    cv::warpPerspective(frame.Level(frameLevel), warped_, levelToFrame, l.image.size(),
+                        cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    if (!MatchLighting(l.image, warped_, pageToFrame * levelToPage, frame.size())) return false;
+
+    // Only anchors whose window lies in the frame can be followed.
+    from_.clear();
+    const cv::Matx33d toFrame = pageToFrame * levelToPage;
+    const float mx = float(frame.size().width) - 12, my = float(frame.size().height) - 12;
+    for (const cv::Point2f& a : l.anchors) {
+        const cv::Point2f p = Apply(toFrame, a);
+        if (p.x >= 12 && p.y >= 12 && p.x < mx && p.y < my) from_.push_back(a);
+    }
+    if (Dbg2()) fprintf(stderr, "    in view %zu\n", from_.size());
+    if (from_.size() < 12) return false;
+    tracked_ = from_;
+    cv::calcOpticalFlowPyrLK(l.pyramid, warped_, from_, tracked_, status_, error_, kFlowWindow, kFlowLevels,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.02),
+                             cv::OPTFLOW_USE_INITIAL_FLOW);
+    size_t kept = 0;
+    to_.clear();
+    for (size_t i = 0; i < from_.size(); ++i) {
+        if (!status_[i] || cv::norm(tracked_[i] - from_[i]) > kMaxShift) continue;
+        from_[kept++] = from_[i];
+        to_.push_back(tracked_[i]);
+    }
+    from_.resize(kept);
+    if (Dbg2()) fprintf(stderr, "    kept %zu\n", kept);
+    if (kept < 12) return false;
+    cv::Mat mask;
+    const cv::Mat correction = cv::findHomography(from_, to_, cv::RANSAC, 1.0, mask, 500, 0.995);
+    if (Dbg2()) fprintf(stderr, "    inl %d\n", correction.empty() ? -1 : cv::countNonZero(mask));
+    if (correction.empty() || cv::countNonZero(mask) < std::max<int>(12, int(kept / 2))) return false;
+    const cv::Matx33d c(correction);
+    pageToFrame = pageToFrame * levelToPage * c * PageToLevel(level);
+    return true;
+}
+
+void SpreadKeypoints(const TargetRecord& target, int grid, int perCell, std::vector<cv::Point2f>& points) {
+    points.clear();
+    const auto& kps = target.keypoints;
+    if (kps.empty() || target.imageWidth <= 0 || target.imageHeight <= 0) return;
+    std::vector<int> order(kps.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        // Fine keypoints first: they sit precisely on a corner; then the strongest.
+        const int la = std::min(kps[a].octave, 2), lb = std::min(kps[b].octave, 2);
+        return la != lb ? la < lb : kps[a].response > kps[b].response;
+    });
+    std::vector<int> count(size_t(grid * grid), 0);
+    const float minGap = 0.25f * std::min(target.imageWidth, target.imageHeight) / grid;
+    for (int i : order) {
+        const cv::Point2f p = kps[size_t(i)].pt;
+        const int cx = std::clamp(int(p.x * grid / target.imageWidth), 0, grid - 1);
+        const int cy = std::clamp(int(p.y * grid / target.imageHeight), 0, grid - 1);
+        int& n = count[size_t(cy * grid + cx)];
+        if (n >= perCell) continue;
+        const bool crowded = std::any_of(points.begin(), points.end(), [&](cv::Point2f q) {
+            return std::abs(q.x - p.x) < minGap && std::abs(q.y - p.y) < minGap;
+        });
+        if (crowded) continue;
+        ++n;
+        points.push_back(p);
+    }
+}
+
+}  // namespace lp::vision

@@ -1,0 +1,232 @@
+#include "platform/ar/vision/target_builder.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/ar/vision/descriptor_index.h"
+#include "platform/ar/vision/features.h"
+#include "platform/ar/vision/page_geometry.h"
+
+namespace lp::vision {
+namespace {
+
+// Features are found on the page at about the size a camera sees it close up.
+constexpr int kWorkLongSide = 800;
+constexpr int kReferenceLongSide = 640;
+constexpr int kFrontFeatures = 800;
+constexpr int kViewFeatures = 200;
+// The slanted views: their pixels differ enough from the page seen head-on to give new
+// descriptors for the steep views a camera also takes.
+constexpr double kViewTilt = 50;
+// Features of two pages this close are the same printed thing (the same picture seen by a
+// camera matches at 40..60 bits; unrelated features lie beyond 80).
+constexpr int kSharedDistance = 32;
+
+cv::Mat ToGray(const cv::Mat& image) {
+    cv::Mat eight = image;
+    if (image.depth() != CV_8U) image.convertTo(eight, CV_8U, image.depth() == CV_16U ? 1.0 / 257 : 1.0);
+    cv::Mat gray;
+    switch (eight.channels()) {
+        case 1: gray = eight; break;
+        case 3: cv::cvtColor(eight, gray, cv::COLOR_BGR2GRAY); break;
+        case 4: cv::cvtColor(eight, gray, cv::COLOR_BGRA2GRAY); break;
+        default: throw std::invalid_argument("page image has " + std::to_string(eight.channels()) + " channels");
+    }
+    return gray;
+}
+
+void CheckPicture(const cv::Mat& page) {
+    if (page.empty()) throw std::invalid_argument("page image is empty");
+    if (page.cols < 32 || page.rows < 32)
+        throw std::invalid_argument("page image is too small (" + std::to_string(page.cols) + "x" +
+                                    std::to_string(page.rows) + " pixels; at least 32x32)");
+}
+
+cv::Mat Shrunk(const cv::Mat& gray, int longSide, cv::Size& size) {
+    const double s = std::min(1.0, double(longSide) / std::max(gray.cols, gray.rows));
+    size = cv::Size(std::max(1, int(std::lround(gray.cols * s))), std::max(1, int(std::lround(gray.rows * s))));
+    if (size == gray.size()) return gray;
+    cv::Mat out;
+    cv::resize(gray, out, size, 0, 0, cv::INTER_AREA);
+    return out;
+}
+
+// Page pixels to working pixels for a page resized to `work`.
+cv::Matx33d WorkMap(cv::Size page, cv::Size work) {
+    const double sx = double(work.width) / page.width, sy = double(work.height) / page.height;
+    return {sx, 0, 0.5 * sx - 0.5, 0, sy, 0.5 * sy - 0.5, 0, 0, 1};
+}
+
+// A camera looking at the page tilted by (tiltX, tiltY) degrees: the map from page to view
+// pixels, with the view just holding the page.
+cv::Matx33d SlantedView(cv::Size page, double tiltX, double tiltY, cv::Size& view) {
+    const double ax = tiltX * CV_PI / 180, ay = tiltY * CV_PI / 180;
+    const cv::Matx33d rx(1, 0, 0, 0, std::cos(ax), -std::sin(ax), 0, std::sin(ax), std::cos(ax));
+    const cv::Matx33d ry(std::cos(ay), 0, std::sin(ay), 0, 1, 0, -std::sin(ay), 0, std::cos(ay));
+    const cv::Matx33d r = ry * rx;
+    const double f = 1.0 * std::max(page.width, page.height), d = 1.6 * std::max(page.width, page.height);
+    const cv::Matx33d placed(r(0, 0), r(0, 1), -0.5 * (r(0, 0) * page.width + r(0, 1) * page.height),
+                             r(1, 0), r(1, 1), -0.5 * (r(1, 0) * page.width + r(1, 1) * page.height),
+                             r(2, 0), r(2, 1), d - 0.5 * (r(2, 0) * page.width + r(2, 1) * page.height));
+    cv::Matx33d h = cv::Matx33d(f, 0, 0, 0, f, 0, 0, 0, 1) * placed;
+    Quad q;
+    ProjectPage(h, page.width, page.height, q);
+    cv::Rect2f box = cv::boundingRect(std::vector<cv::Point2f>(q.begin(), q.end()));
+    // Same area as the page head-on, so the pyramid covers the same sizes.
+    const double grow = std::sqrt(double(page.area()) / std::max(1.0, QuadArea(q)));
+    h = cv::Matx33d(grow, 0, -grow * box.x, 0, grow, -grow * box.y, 0, 0, 1) * h;
+    view = cv::Size(int(std::ceil(box.width * grow)) + 1, int(std::ceil(box.height * grow)) + 1);
+    return h;
+}
+
+void Append(TargetRecord& record, const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
+            const cv::Matx33d& toPage, double sizeScale) {
+    for (size_t i = 0; i < keypoints.size(); ++i) {
+        cv::KeyPoint k = keypoints[i];
+        k.pt = Apply(toPage, k.pt);
+        if (k.pt.x < 0 || k.pt.y < 0 || k.pt.x > record.imageWidth - 1 || k.pt.y > record.imageHeight - 1) continue;
+        k.size = float(k.size * sizeScale);
+        record.keypoints.push_back(k);
+        record.descriptors.push_back(descriptors.row(int(i)));
+    }
+}
+
+}  // namespace
+
+TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float widthM) {
+    CheckPicture(pageBgr);
+    if (!(widthM > 0) || !std::isfinite(widthM))
+        throw std::invalid_argument("page width must be a positive number of metres");
+    const cv::Mat gray = ToGray(pageBgr);
+
+    TargetRecord record;
+    record.name = name;
+    record.imageWidth = gray.cols;
+    record.imageHeight = gray.rows;
+    record.widthM = widthM;
+    record.heightM = widthM * float(gray.rows) / float(gray.cols);
+    record.descriptors = cv::Mat(0, DescriptorIndex::kDescriptorBytes, CV_8U);
+
+    cv::Size workSize;
+    const cv::Mat work = Shrunk(gray, kWorkLongSide, workSize);
+    const cv::Matx33d pageToWork = WorkMap(gray.size(), workSize);
+    const double sizeScale = double(gray.cols) / workSize.width;
+
+    FeatureOptions front;
+    front.maxFeatures = kFrontFeatures;
+    front.gridColumns = front.gridRows = 8;
+    FeatureExtractor frontFeatures(front);
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    frontFeatures.Extract(work, keypoints, descriptors);
+    Append(record, keypoints, descriptors, pageToWork.inv(), sizeScale);
+
+    FeatureOptions slanted = front;
+    slanted.maxFeatures = kViewFeatures;
+    slanted.gridColumns = slanted.gridRows = 6;
+    FeatureExtractor viewFeatures(slanted);
+    const double fill = cv::mean(work)[0];
+    const std::pair<double, double> tilts[] = {{kViewTilt, 0}, {-kViewTilt, 0}, {0, kViewTilt}, {0, -kViewTilt}};
+    for (const auto& [tx, ty] : tilts) {
+        cv::Size viewSize;
+        const cv::Matx33d workToView = SlantedView(workSize, tx, ty, viewSize);
+        cv::Mat view, mask(workSize, CV_8U, cv::Scalar(255)), viewMask;
+        // Drawn at twice the size and averaged down: a foreshortened page must not alias.
+        cv::Mat twice;
+        cv::warpPerspective(work, twice, cv::Matx33d(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1) * workToView, viewSize * 2,
+                            cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(fill));
+        cv::resize(twice, view, viewSize, 0, 0, cv::INTER_AREA);
+        cv::warpPerspective(mask, viewMask, workToView, viewSize, cv::INTER_NEAREST);
+        cv::erode(viewMask, viewMask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        viewFeatures.Extract(view, keypoints, descriptors, viewMask);
+        Append(record, keypoints, descriptors, pageToWork.inv() * workToView.inv(), sizeScale);
+    }
+
+    cv::Size referenceSize;
+    record.reference = Shrunk(gray, kReferenceLongSide, referenceSize).clone();
+    record.referenceScale = float(referenceSize.width) / float(gray.cols);
+    return record;
+}
+
+void KeepDistinctiveFeatures(TargetDatabase& db) {
+    if (db.targets.size() < 2) return;
+    size_t total = 0;
+    for (const TargetRecord& t : db.targets) total += t.keypoints.size();
+    // About one entry a bucket keeps this fast for a thousand pages; near-equal features
+    // still meet in most of the tables.
+    IndexOptions options;
+    options.tables = 8;
+    options.keyBits = std::clamp(int(std::ceil(std::log2(double(std::max<size_t>(total, 1))))), 12, 22);
+    DescriptorIndex index(options);
+    for (size_t t = 0; t < db.targets.size(); ++t) index.Add(int(t), db.targets[t]);
+    index.Build();
+
+    std::vector<std::pair<int, int>> near;
+    for (size_t t = 0; t < db.targets.size(); ++t) {
+        TargetRecord& record = db.targets[t];
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors(0, record.descriptors.cols, record.descriptors.type());
+        for (int i = 0; i < record.descriptors.rows; ++i) {
+            index.Near(record.descriptors.ptr(i), kSharedDistance, near);
+            const bool shared = std::any_of(near.begin(), near.end(),
+                                            [&](const auto& n) { return index.entry(n.first).target != int(t); });
+            if (shared) continue;
+            keypoints.push_back(record.keypoints[size_t(i)]);
+            descriptors.push_back(record.descriptors.row(i));
+        }
+        record.keypoints = std::move(keypoints);
+        record.descriptors = descriptors;
+    }
+}
+
+FeatureRating RateImage(const cv::Mat& pageBgr) {
+    CheckPicture(pageBgr);
+    const cv::Mat gray = ToGray(pageBgr);
+    cv::Size workSize;
+    const cv::Mat work = Shrunk(gray, kReferenceLongSide, workSize);
+
+    // Strong corners only: what survives a phone's blur and a dim room.
+    FeatureOptions options;
+    options.maxFeatures = 1000;
+    options.fastThreshold = 20;
+    options.gridColumns = options.gridRows = 8;
+    FeatureExtractor extractor(options);
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    extractor.Extract(work, keypoints, descriptors);
+
+    constexpr int kGrid = 8;
+    std::vector<int> perCell(kGrid * kGrid, 0);
+    for (const cv::KeyPoint& k : keypoints) {
+        const int cx = std::clamp(int(k.pt.x * kGrid / work.cols), 0, kGrid - 1);
+        const int cy = std::clamp(int(k.pt.y * kGrid / work.rows), 0, kGrid - 1);
+        ++perCell[size_t(cy * kGrid + cx)];
+    }
+    const double covered = double(std::count_if(perCell.begin(), perCell.end(), [](int n) { return n >= 4; })) /
+                           perCell.size();
+    const double richness = std::min(1.0, keypoints.size() / 700.0);
+
+    FeatureRating rating;
+    rating.keypoints = int(keypoints.size());
+    rating.stars = float(std::round(10 * (0.4 * richness + 0.6 * covered)) / 2);
+
+    if (pageBgr.channels() == 3 && pageBgr.depth() == CV_8U)
+        rating.picture = pageBgr.clone();
+    else
+        cv::cvtColor(gray, rating.picture, cv::COLOR_GRAY2BGR);
+    const double up = double(gray.cols) / work.cols;
+    const int thickness = std::max(1, int(std::lround(std::max(gray.cols, gray.rows) / 700.0)));
+    for (const cv::KeyPoint& k : keypoints) {
+        const cv::Point2f p((k.pt.x + 0.5f) * float(up) - 0.5f, (k.pt.y + 0.5f) * float(up) - 0.5f);
+        const int radius = std::max(2, int(std::lround(0.25 * k.size * up)));
+        cv::circle(rating.picture, p, radius, cv::Scalar(40, 220, 40), thickness, cv::LINE_AA);
+    }
+    return rating;
+}
+
+}  // namespace lp::vision
