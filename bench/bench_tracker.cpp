@@ -26,10 +26,7 @@
 #include "app/tools/book_pages.h"
 #include "platform/ar/camera/virtual_camera.h"
 #include "platform/ar/vision/detector.h"
-#if __has_include("platform/ar/vision/frame_tracker.h")
 #include "platform/ar/vision/frame_tracker.h"
-#define LP_HAVE_TRACKER 1
-#endif
 #include "platform/ar/vision/target_builder.h"
 
 namespace {
@@ -450,9 +447,6 @@ struct TrackScore {
 
 // A slow pass over a page: found, then followed from frame to frame (found again if lost).
 void ScoreTracking(const Pages& all, OurBook& book, const Config& config, TrackScore& s) {
-#ifndef LP_HAVE_TRACKER
-    (void)all, (void)book, (void)config, (void)s;
-#else
     for (int t = 0; t < config.trackPaths; ++t) {
         const int page = t * config.evalPages / config.trackPaths;
         PathKey a, b;
@@ -497,7 +491,6 @@ void ScoreTracking(const Pages& all, OurBook& book, const Config& config, TrackS
             }
         }
     }
-#endif
 }
 
 struct SlideScore {

@@ -2,7 +2,8 @@
 // FrameTracker: follows a found page from frame to frame, far cheaper than finding it again.
 // Corners inside the page are followed by optical flow and a robust homography keeps the page
 // in place; when too few points agree (the page left the view, a fast move, a hand) it gives
-// up and the caller detects again.
+// up and the caller detects again. The followed points must also still look like the page, so
+// a flat desk or a hand that moves like it is not taken for it.
 #include <opencv2/core.hpp>
 
 #include <optional>
@@ -23,15 +24,17 @@ public:
 
 private:
     void Seed(const cv::Mat& gray);
+    bool LooksLikeThePage(const cv::Mat& gray, const cv::Matx33d& pageToFrame);
 
     bool tracking_ = false;
     Detection current_;
     cv::Size pageSize_;
     cv::Mat previous_;
-    std::vector<cv::Point2f> framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
+    std::vector<cv::Point2f> gridPage_, gridFrame_, framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
     std::vector<uchar> status_, inlierMask_;
     std::vector<float> errors_;
-    cv::Mat mask_;
+    cv::Mat mask_, reference_, blurred_;
+    float referenceScale_ = 1;
     int framesSinceSeed_ = 0;
 };
 

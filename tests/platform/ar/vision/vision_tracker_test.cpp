@@ -1,0 +1,128 @@
+#include "platform/ar/vision/vision_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/tools/book_pages.h"
+#include "platform/ar/camera/virtual_camera.h"
+#include "platform/ar/camera/webcam_source.h"
+#include "platform/ar/vision/frame_tracker.h"
+#include "platform/ar/vision/target_builder.h"
+#include "platform/ar/vision/target_data.h"
+#include "platform/engine/render/texture.h"
+#include "platform/engine/runtime.h"
+#include "support/temp_content.h"
+
+namespace lp::vision {
+namespace {
+
+// Two pages of a made-up book, their tracker data on disk, and a camera path over them.
+class VisionTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pages_ = tools::GenerateBookPages(2, 11, 420, 594);
+        TargetDatabase db;
+        db.name = "Book";
+        for (int i = 0; i < 2; ++i) db.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
+        KeepDistinctiveFeatures(db);
+        WriteDatabase(db, folder_.root());
+    }
+
+    // Desk, then page 2 held still, then the desk again: 10 frames each at 10 fps.
+    std::unique_ptr<VirtualCamera> Camera() {
+        std::vector<PathKey> path(5);
+        path[0] = {.time = 0, .page = -1};
+        path[1] = {.time = 1, .page = 1, .distance = 0.4, .tilt = 20};
+        path[2] = {.time = 2, .page = 1, .distance = 0.4, .tilt = 20};
+        path[3] = {.time = 2.01, .page = -1};
+        path[4] = {.time = 3, .page = -1};
+        std::vector<VirtualPage> book;
+        for (const cv::Mat& page : pages_) book.push_back({page, 0.21});
+        return std::make_unique<VirtualCamera>(std::move(book), std::move(path), VirtualCameraOptions{.fps = 10});
+    }
+
+    size_t Errors(const std::string& text) {
+        size_t n = 0;
+        for (const LogLine& line : runtime_.log().Lines()) n += line.level == LogLevel::Error && line.text.find(text) != std::string::npos;
+        return n;
+    }
+
+    test::TempContent folder_;
+    Runtime runtime_{RuntimeOptions{folder_.root(), folder_.data(), 1, false, true}};
+    std::vector<cv::Mat> pages_;
+};
+
+TEST_F(VisionTrackerTest, FindsThePageInViewWithItsPoseAndLosesItWhenItGoes) {
+    auto camera = Camera();
+    VirtualCamera* view = camera.get();
+    VisionTracker tracker(std::move(camera));
+    ASSERT_TRUE(tracker.LoadData({(folder_.root() / "Book.xml").string()}));
+    tracker.StartCamera();
+    ar::TrackingState state;
+    std::string seen;
+    for (int frame = 0; frame < 25; ++frame) {
+        ASSERT_TRUE(tracker.Update(state, true));
+        const ar::TrackedTarget* first = state.result.FirstTracked();
+        seen += first ? (first->name == "page2" ? "2" : "?") : "-";
+        ASSERT_TRUE(state.frame);
+        EXPECT_EQ(state.frame->width(), 640);
+        if (first && view->truth().visible) {
+            const Matrix4x4& truth = view->truth().pose;
+            EXPECT_NEAR(first->pose(2, 3), truth(2, 3), 0.02f) << "distance, frame " << frame;
+            EXPECT_NEAR(first->pose(1, 2), truth(1, 2), 0.05f) << "tilt, frame " << frame;
+        }
+    }
+    // Found within three frames of coming into view, held while in view, gone after.
+    EXPECT_EQ(seen.substr(0, 10), "----------");
+    EXPECT_NE(seen.substr(10, 3).find('2'), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(13, 8), "22222222") << seen;
+    EXPECT_EQ(seen.back(), '-') << seen;
+    EXPECT_EQ(seen.find('?'), std::string::npos) << seen;
+}
+
+TEST_F(VisionTrackerTest, BadDataAndAClosedCameraAreReportedAndTrackingGoesOn) {
+    folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"1\"></TrackerDatabase>");
+    folder_.Write("Broken.dat", "LPTRKDAT");
+    VisionTracker tracker(std::make_unique<WebcamSource>("/dev/video-none"));
+    EXPECT_TRUE(tracker.LoadData({(folder_.root() / "Broken.xml").string(), (folder_.root() / "Book.xml").string()}));
+    EXPECT_EQ(Errors("Broken.dat"), 1u);
+    EXPECT_EQ(tracker.detector().targetCount(), 2u);
+    tracker.StartCamera();
+    tracker.StartCamera();
+    EXPECT_EQ(Errors("Cannot open the camera"), 1u) << "reported once";
+    ar::TrackingState state;
+    EXPECT_TRUE(tracker.Update(state, true));
+    EXPECT_EQ(state.result.FirstTracked(), nullptr);
+}
+
+TEST_F(VisionTrackerTest, FollowingAPageCostsNoDetectionAndStopsWhenThePageLeaves) {
+    auto camera = Camera();
+    cv::Mat frame, gray;
+    ASSERT_TRUE(camera->Open(nullptr));
+    for (int i = 0; i <= 12; ++i) camera->Read(frame);  // page 2 in view
+    TargetDatabase db = ReadDatabase(folder_.root() / "Book.xml");
+    Detector detector;
+    detector.Add(db);
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    const auto found = detector.Detect(gray);
+    ASSERT_TRUE(found);
+    FrameTracker follower;
+    follower.Start(gray, *found, detector.target(found->target));
+    for (int i = 13; i < 20; ++i) {
+        camera->Read(frame);
+        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        const auto followed = follower.Track(gray);
+        ASSERT_TRUE(followed) << "frame " << i;
+        EXPECT_LT(cv::norm(followed->corners[2] - camera->truth().corners[2]), 3.0) << "frame " << i;
+    }
+    for (int i = 20; i < 23; ++i) {
+        ASSERT_TRUE(camera->Read(frame));  // only the desk
+        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        follower.Track(gray);
+    }
+    EXPECT_FALSE(follower.tracking());
+}
+
+}  // namespace
+}  // namespace lp::vision
