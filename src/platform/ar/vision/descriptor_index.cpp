@@ -20,9 +20,6 @@
 namespace lp::vision {
 namespace {
 
-// Entries of one page closer than this (in page widths/heights) are one point seen twice.
-constexpr float kSamePoint = 0.02f;
-
 LP_HAMMING_TARGET inline int Hamming(const uint64_t* a, const uint64_t* b) {
     return std::popcount(a[0] ^ b[0]) + std::popcount(a[1] ^ b[1]) + std::popcount(a[2] ^ b[2]) +
            std::popcount(a[3] ^ b[3]);
@@ -104,13 +101,11 @@ void DescriptorIndex::Add(int target, const TargetRecord& record) {
         throw std::invalid_argument("page '" + record.name + "': descriptors are not 32-byte binary rows");
     if (static_cast<size_t>(d.rows) != record.keypoints.size())
         throw std::invalid_argument("page '" + record.name + "': descriptor and keypoint counts differ");
-    const float w = std::max(1, record.imageWidth), h = std::max(1, record.imageHeight);
     const size_t first = entries_.size();
     words_.resize((first + static_cast<size_t>(d.rows)) * kWords);
     for (int i = 0; i < d.rows; ++i) {
         std::memcpy(&words_[(first + static_cast<size_t>(i)) * kWords], d.ptr(i), kDescriptorBytes);
-        const cv::Point2f p = record.keypoints[static_cast<size_t>(i)].pt;
-        entries_.push_back({target, i, p.x / w, p.y / h});
+        entries_.push_back({target, i});
     }
 }
 
@@ -141,22 +136,18 @@ void DescriptorIndex::Build() {
         std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
         for (size_t i = 0; i < n; ++i) bucket[fill[keys[i]]++] = static_cast<uint32_t>(i);
     }
-    seen_.assign(n, 0);
+    int pages = 0;
+    for (const Entry& e : entries_) pages = std::max(pages, e.target + 1);
+    pageStamp_.assign(size_t(pages), 0);
+    pageSlot_.assign(size_t(pages), 0);
     stamp_ = 0;
 }
 
-uint32_t DescriptorIndex::NextStamp() {
-    if (++stamp_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        stamp_ = 1;
-    }
-    return stamp_;
-}
-
+// Calls visit(entry) for every entry in the query's buckets; visit returns the bits it still
+// wants compared, or nothing. Entries turn up once per table they share with the query.
 template <class Visit>
 LP_HAMMING_TARGET void DescriptorIndex::Probe(const uint64_t* query, Visit&& visit) {
     if (entries_.empty()) return;
-    const uint32_t stamp = NextStamp();
     const int flips = options_.probeNeighbours ? options_.keyBits : 0;
     for (size_t t = 0; t < bits_.size(); ++t) {
         const uint32_t key = Key(static_cast<int>(t), query);
@@ -166,43 +157,44 @@ LP_HAMMING_TARGET void DescriptorIndex::Probe(const uint64_t* query, Visit&& vis
             const uint32_t k = f < 0 ? key : key ^ (1u << f);
             for (uint32_t i = offsets[k], end = offsets[k + 1]; i < end; ++i) {
                 const uint32_t e = bucket[i];
-                if (seen_[e] == stamp) continue;
-                seen_[e] = stamp;
-                visit(static_cast<int>(e), Hamming(query, &words_[size_t{e} * kWords]));
+                visit(static_cast<int>(e), [&] { return Hamming(query, &words_[size_t{e} * kWords]); });
             }
         }
     }
 }
 
-DescriptorIndex::Neighbour DescriptorIndex::Nearest(const uint8_t* query, const std::vector<uint8_t>* skip) {
+void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std::vector<uint8_t>* skip,
+                                std::vector<PageHit>& pages) {
     uint64_t q[kWords];
     std::memcpy(q, query, kDescriptorBytes);
-    Neighbour best;
-    Probe(q, [&](int e, int d) {
-        const Entry& c = entries_[static_cast<size_t>(e)];
-        if (skip && (*skip)[static_cast<size_t>(c.target)]) return;
-        if (d >= best.secondDistance) return;
-        const bool elsewhere = [&] {
-            if (best.entry < 0) return true;
-            const Entry& b = entries_[static_cast<size_t>(best.entry)];
-            return b.target != c.target || std::abs(b.u - c.u) > kSamePoint || std::abs(b.v - c.v) > kSamePoint;
-        }();
-        if (d < best.distance) {
-            if (elsewhere) best.secondDistance = best.distance;
-            best.distance = d;
-            best.entry = e;
-        } else if (elsewhere) {
-            best.secondDistance = d;
+    pages.clear();
+    if (++stamp_ == 0) {
+        std::fill(pageStamp_.begin(), pageStamp_.end(), 0);
+        stamp_ = 1;
+    }
+    Probe(q, [&](int e, auto distance) {
+        const int page = entries_[static_cast<size_t>(e)].target;
+        if (skip && (*skip)[static_cast<size_t>(page)]) return;
+        const int d = distance();
+        if (d > maxDistance) return;
+        uint32_t& seen = pageStamp_[static_cast<size_t>(page)];
+        uint32_t& slot = pageSlot_[static_cast<size_t>(page)];
+        if (seen != stamp_) {
+            seen = stamp_;
+            slot = static_cast<uint32_t>(pages.size());
+            pages.push_back({page, d});
+        } else if (d < pages[slot].distance) {
+            pages[slot].distance = d;
         }
     });
-    return best;
 }
 
 void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) {
     uint64_t q[kWords];
     std::memcpy(q, query, kDescriptorBytes);
     found.clear();
-    Probe(q, [&](int e, int d) {
+    Probe(q, [&](int e, auto distance) {
+        const int d = distance();
         if (d <= maxDistance) found.emplace_back(e, d);
     });
 }

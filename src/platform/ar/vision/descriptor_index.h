@@ -3,6 +3,7 @@
 // pages a camera frame shows costs about the same for one page as for a thousand. Locality-
 // sensitive hashing: each table keys a descriptor by a fixed sample of its bits; a query looks
 // in its own bucket and in the buckets one bit away, in every table.
+// Built for voting: which pages have features like this one, fast, for any number of pages.
 #include <opencv2/core.hpp>
 
 #include <cstdint>
@@ -27,15 +28,6 @@ public:
     struct Entry {
         int target = -1;
         int keypoint = -1;
-        float u = 0, v = 0;  // position on the page, 0..1 across its width and height
-    };
-
-    // The nearest entry and, for the ratio test, the nearest one elsewhere: on another page or
-    // far enough from the nearest on the same page (a page's tilted views repeat its points).
-    struct Neighbour {
-        int entry = -1;
-        int distance = 256;
-        int secondDistance = 256;
     };
 
     explicit DescriptorIndex(const IndexOptions& options = {});
@@ -52,24 +44,24 @@ public:
         return reinterpret_cast<const uint8_t*>(&words_[static_cast<size_t>(i) * kWords]);
     }
 
-    // `skip` (optional, one flag per target) hides pages from the search.
-    Neighbour Nearest(const uint8_t* query, const std::vector<uint8_t>* skip = nullptr);
-    // Every entry within `maxDistance` that the tables find, as (entry, distance).
+    struct PageHit {
+        int page = -1;
+        int distance = 256;  // of the page's nearest entry
+    };
+    // The pages with an entry within `maxDistance` of `query`, each once with its nearest;
+    // `skip` (optional, one flag per page) hides pages.
+    void PagesNear(const uint8_t* query, int maxDistance, const std::vector<uint8_t>* skip, std::vector<PageHit>& pages);
+    // Every entry within `maxDistance` that the tables find, as (entry, distance); an entry
+    // found in several tables is listed as often.
     void Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found);
 
     static int Distance(const uint8_t* a, const uint8_t* b);
-    double ExpectedScan() const {
-        double s2 = 0;
-        for (auto& o : offsets_) for (size_t k = 0; k + 1 < o.size(); ++k) { double v = o[k + 1] - o[k]; s2 += v * v; }
-        return entries_.empty() ? 0 : s2 / double(entries_.size()) / double(offsets_.size());
-    }
 
 private:
     static constexpr int kWords = kDescriptorBytes / 8;
 
     void ChooseBits();
     uint32_t Key(int table, const uint64_t* words) const;
-    uint32_t NextStamp();
     template <class Visit>
     void Probe(const uint64_t* query, Visit&& visit);
 
@@ -79,7 +71,8 @@ private:
     std::vector<std::vector<uint32_t>> buckets_;      // per table: entry numbers, by bucket
     std::vector<uint64_t> words_;                     // descriptors, kWords words each
     std::vector<Entry> entries_;
-    std::vector<uint32_t> seen_;                      // stamp per entry: visited in this query
+    std::vector<uint32_t> pageStamp_;                 // per page: the query that last found it
+    std::vector<uint32_t> pageSlot_;                  // per page: its place in that query's hits
     uint32_t stamp_ = 0;
 };
 

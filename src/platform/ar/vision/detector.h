@@ -1,8 +1,9 @@
 #pragma once
 // Detector: finds which loaded page a camera frame shows, and where. The frame's features are
-// looked up in one index over every page's descriptors; the pages with the most votes are
-// checked in turn — a robust homography, then outline, spread and appearance checks — and the
-// first that passes them all is the answer. A page it is unsure of is not reported.
+// looked up in one index over every page's descriptors, each voting for the pages that have a
+// feature like it; only the few pages with the most votes are matched in full — a robust
+// homography, guided matching, then outline, spread and appearance checks — and the first
+// that passes them all is the answer. A page it is unsure of is not reported.
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -13,7 +14,7 @@
 
 #include "platform/ar/vision/descriptor_index.h"
 #include "platform/ar/vision/features.h"
-#include "platform/ar/vision/guided_matcher.h"
+#include "platform/ar/vision/page_matcher.h"
 #include "platform/ar/vision/page_appearance.h"
 #include "platform/ar/vision/page_geometry.h"
 #include "platform/ar/vision/target_record.h"
@@ -30,13 +31,17 @@ struct Detection {
 struct DetectorOptions {
     FeatureOptions features;
     IndexOptions index;
+    int voteDistance = 60;       // of 256 bits: a feature this near votes for its page
+    int voteMargin = 0;          // bits past the frame feature's nearest page that still vote
+    int candidates = 4;          // pages matched in full per frame, most votes first
+    int minVotes = 4;
     int maxDistance = 64;        // of 256 bits: farther is no match
-    float ratio = 0.8f;          // nearest against nearest elsewhere
-    int candidates = 3;          // pages checked per frame, most votes first
-    int minVotes = 8;
+    float ratio = 0.8f;          // nearest against nearest elsewhere on the page
     int minSeedInliers = 10;     // of the blind matches, for a first homography
     double ransacPixels = 4;
-    float guidedRadius = 6;      // frame pixels around where a page keypoint should land
+    int guidedRounds = 2;        // guided matching, each round from the last round's homography
+    float seedRadius = 12;       // frame pixels around where a page keypoint should land: rough
+    float guidedRadius = 6;      // and in the last round
     int minInliers = 20;         // of the guided matches, under the final homography
     double minInlierSpread = 0.02;  // inliers' hull against the page's visible area
     double minAgreement = 0.85;  // of the page's textured cells in view, those that look right
@@ -44,6 +49,8 @@ struct DetectorOptions {
     double maxHidden = 0.3;      // of those cells, the share that may be hidden (a hand)
     int minDistinctiveCells = 4; // agreeing cells holding features no other page shares
     QuadLimits quad;
+    // The first homography only has to be a camera's view of some page-shaped thing.
+    QuadLimits seedQuad{.minArea = 400, .maxVisibleDepthRatio = 30, .maxDepthRatio = 3000};
 };
 
 class Detector {
@@ -69,18 +76,13 @@ public:
     const DetectorOptions& options() const { return options_; }
 
 private:
-    struct Match {
-        int query;
-        int entry;
-    };
-
     void FindCandidates(const cv::Mat& gray, std::span<const int> skip);
     std::optional<Detection> Verify(int target);
     PageAppearance& Appearance(int target);
 
     DetectorOptions options_;
     FeatureExtractor extractor_;
-    GuidedMatcher guided_;
+    PageMatcher matcher_;
     DescriptorIndex index_;
     std::vector<TargetRecord> targets_;
     std::vector<std::unique_ptr<PageAppearance>> appearance_;
@@ -89,8 +91,8 @@ private:
     FrameLevels levels_;
     std::vector<cv::KeyPoint> keypoints_;
     cv::Mat descriptors_;
-    std::vector<Match> matches_;
     std::vector<int> votes_, voted_, candidates_;
+    std::vector<DescriptorIndex::PageHit> near_;
     std::vector<uint8_t> skip_;
     std::vector<cv::Point2f> pagePoints_, framePoints_, hull_, hullCorners_;
     cv::Mat inlierMask_;

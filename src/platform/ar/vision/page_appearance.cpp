@@ -24,6 +24,8 @@ constexpr double kTexturedDev = 12;   // gradient spread below which a cell is p
 constexpr double kAgreeingNcc = 0.4;
 // A cell with this much less texture than the frame's typical cell is hidden, not different.
 constexpr double kHiddenRatio = 0.35;
+// Cells the frame sees at less than this share of the resolution the comparison is made at.
+constexpr double kCoarsest = 0.6;
 // Keypoints a cell needs to count as the page's own: features shared with other pages of the
 // book were dropped, so a header band or a shared picture has none.
 constexpr int kDistinctiveKeypoints = 3;
@@ -146,18 +148,37 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
     Agreement result;
     Quad quad;
     if (small_.empty() || !ProjectPage(pageToFrame, pageWidth_, pageHeight_, quad)) return result;
-    const double smallScale = double(small_.cols) / pageWidth_;
-    const double frameScale = std::sqrt(std::max(1.0, QuadArea(quad)) / (double(pageWidth_) * pageHeight_));
-    // A frame level no finer than needed, so the warp does not alias; and the page softened
-    // to the frame's sharpness when the frame sees it smaller than this.
-    int level = 0;
-    while (level + 1 < FrameLevels::kLevels && frameScale / (1 << (level + 1)) >= smallScale) ++level;
     const cv::Matx33d smallToPage =
         ResizeMap(double(small_.cols) / pageWidth_, double(small_.rows) / pageHeight_).inv();
     const cv::Matx33d smallToFrame = pageToFrame * smallToPage;
+    // How many frame pixels each cell's reference pixel spans: a steep page is seen far finer
+    // near the camera than at its far edge, so this is measured cell by cell.
+    const float maxX = float(frame.size().width - 1), maxY = float(frame.size().height - 1);
+    inView_.clear();
+    magnification_.clear();
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const cv::Rect& c = cells_[i];
+        const Quad q{Apply(smallToFrame, cv::Point2f(float(c.x), float(c.y))),
+                     Apply(smallToFrame, cv::Point2f(float(c.br().x), float(c.y))),
+                     Apply(smallToFrame, cv::Point2f(float(c.br().x), float(c.br().y))),
+                     Apply(smallToFrame, cv::Point2f(float(c.x), float(c.br().y)))};
+        const bool in = std::all_of(q.begin(), q.end(),
+                                    [&](cv::Point2f p) { return p.x >= 0 && p.y >= 0 && p.x <= maxX && p.y <= maxY; });
+        if (!in) continue;
+        inView_.push_back(i);
+        magnification_.push_back(std::sqrt(std::max(0.0, QuadArea(q)) / double(c.area())));
+    }
+    if (inView_.empty()) return result;
+    sorted_ = magnification_;
+    std::nth_element(sorted_.begin(), sorted_.begin() + long(sorted_.size() / 2), sorted_.end());
+    const double typical = sorted_[sorted_.size() / 2];
+    // A frame level no finer than needed, so the warp does not alias; and the page softened
+    // to the frame's sharpness when the frame sees it smaller than this.
+    int level = 0;
+    while (level + 1 < FrameLevels::kLevels && typical / (1 << (level + 1)) >= 1) ++level;
     cv::warpPerspective(frame.Level(level), warped_, HalveMap(level) * smallToFrame, small_.size(),
                         cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    const double softer = smallScale / frameScale;
+    const double softer = 1 / typical;
     if (softer > 1.2)
         cv::GaussianBlur(small_, refSoft_, cv::Size(), 0.5 * std::sqrt(softer * softer - 1));
     else
@@ -165,18 +186,14 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
     AlongLineGradient(refSoft_, refGrad_);
     AlongLineGradient(warped_, frameGrad_);
 
-    const float maxX = float(frame.size().width - 1), maxY = float(frame.size().height - 1);
-    auto inView = [&](int x, int y) {
-        const cv::Point2f p = Apply(smallToFrame, cv::Point2f(float(x), float(y)));
-        return p.x >= 0 && p.y >= 0 && p.x <= maxX && p.y <= maxY;
-    };
     ratio_.clear();
     ncc_.clear();
     cellIndex_.clear();
-    for (size_t i = 0; i < cells_.size(); ++i) {
+    for (size_t k = 0; k < inView_.size(); ++k) {
+        // Seen much coarser than the reference was softened to: too blurred to judge.
+        if (magnification_[k] < kCoarsest * std::min(1.0, typical)) continue;
+        const size_t i = inView_[k];
         const cv::Rect& c = cells_[i];
-        if (!inView(c.x, c.y) || !inView(c.br().x, c.y) || !inView(c.br().x, c.br().y) || !inView(c.x, c.br().y))
-            continue;
         double meanA, devA, meanB, devB;
         Stats(refGrad_(c), meanA, devA);
         if (devA < kTexturedDev) continue;
@@ -189,9 +206,9 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
     // Texture relative to the frame's own typical cell: blur lowers every cell alike.
     sorted_ = ratio_;
     std::nth_element(sorted_.begin(), sorted_.begin() + long(sorted_.size() / 2), sorted_.end());
-    const double typical = sorted_[sorted_.size() / 2];
+    const double typicalTexture = sorted_[sorted_.size() / 2];
     for (size_t i = 0; i < ratio_.size(); ++i) {
-        if (ratio_[i] < kHiddenRatio * typical) {
+        if (ratio_[i] < kHiddenRatio * typicalTexture) {
             ++result.hidden;
             continue;
         }

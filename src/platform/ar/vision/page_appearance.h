@@ -67,7 +67,8 @@ private:
     std::vector<uint8_t> distinctive_;
     cv::Mat warped_, refSoft_, refGrad_, frameGrad_;
     std::vector<double> ratio_, ncc_, sorted_;
-    std::vector<size_t> cellIndex_;
+    std::vector<size_t> cellIndex_, inView_;
+    std::vector<double> magnification_;
     std::array<Level, kRefineLevels> levels_;
     std::vector<cv::Point2f> tracked_, from_, to_;
     std::vector<unsigned char> status_;

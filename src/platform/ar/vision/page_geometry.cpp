@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 namespace lp::vision {
 namespace {
@@ -54,31 +52,31 @@ bool PlausibleQuad(const Quad& c, cv::Size frame, const QuadLimits& limits) {
     // Corners run clockwise on screen (y down): every turn has the same, positive, sense.
     for (size_t i = 0; i < 4; ++i)
         if (Cross(c[i], c[(i + 1) % 4], c[(i + 2) % 4]) <= 0) return false;
-    const double area = QuadArea(c);
-    if (area < limits.minArea || area > limits.maxAreaInFrames * frame.area()) return false;
+    return VisibleArea(c, frame) >= limits.minArea;
+}
 
-    double side[4];
-    for (size_t i = 0; i < 4; ++i) side[i] = cv::norm(c[(i + 1) % 4] - c[i]);
-    const double minCos = std::cos(limits.minAngleDegrees * CV_PI / 180);
-    for (size_t i = 0; i < 4; ++i) {
-        const cv::Point2f a = c[(i + 3) % 4] - c[i], b = c[(i + 1) % 4] - c[i];
-        const double cosine = (double(a.x) * b.x + double(a.y) * b.y) / (side[(i + 3) % 4] * side[i] + 1e-12);
-        if (cosine > minCos) return false;
+double VisibleDepthRatio(const cv::Matx33d& h, const Quad& corners, cv::Size frame) {
+    const float fw = float(frame.width), fh = float(frame.height);
+    const std::vector<cv::Point2f> rect = {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}};
+    std::vector<cv::Point2f> quad(corners.begin(), corners.end()), clipped;
+    if (QuadArea(corners) <= 0 || cv::intersectConvexConvex(quad, rect, clipped, true) <= 0) return 0;
+    const cv::Matx33d back = h.inv();
+    double lo = 1e300, hi = 0;
+    for (const cv::Point2f& p : clipped) {
+        const cv::Point2f onPage = Apply(back, p);
+        const double w = std::abs(Depth(h, onPage.x, onPage.y));
+        lo = std::min(lo, w);
+        hi = std::max(hi, w);
     }
-    for (size_t i = 0; i < 2; ++i) {
-        const double lo = std::min(side[i], side[i + 2]), hi = std::max(side[i], side[i + 2]);
-        if (hi > limits.maxSideRatio * lo) return false;
-    }
-    return true;
+    return lo > 0 ? hi / lo : 0;
 }
 
 bool PlausiblePage(const cv::Matx33d& h, int width, int height, cv::Size frame, Quad& corners, const QuadLimits& limits) {
     double depthRatio = 0;
-    bool a = ProjectPage(h, width, height, corners, &depthRatio);
-    bool b = a && depthRatio <= limits.maxDepthRatio;
-    bool c = b && PlausibleQuad(corners, frame, limits);
-    if (getenv("LPDBG") && !c) fprintf(stderr, "    implausible: project %d depth %.2f quad %d  %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", a, depthRatio, c, corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y, corners[3].x, corners[3].y);
-    return c;
+    if (!ProjectPage(h, width, height, corners, &depthRatio) || depthRatio > limits.maxDepthRatio) return false;
+    if (!PlausibleQuad(corners, frame, limits)) return false;
+    const double visible = VisibleDepthRatio(h, corners, frame);
+    return visible > 0 && visible <= limits.maxVisibleDepthRatio;
 }
 
 }  // namespace lp::vision

@@ -10,12 +10,12 @@ namespace lp::vision {
 
 using Quad = std::array<cv::Point2f, 4>;  // top-left, top-right, bottom-right, bottom-left
 
+// A camera close over a steep page sees only part of it, and the rest may run far out of the
+// frame, so the limits that matter are on the part in view.
 struct QuadLimits {
-    double minArea = 900;           // frame pixels²: a page smaller than ~30×30 px is noise
-    double maxAreaInFrames = 30;    // a page can be much larger than the frame, not without bound
-    double minAngleDegrees = 20;    // interior corners
-    double maxSideRatio = 5;        // opposite sides, far edge against near edge
-    double maxDepthRatio = 4;       // the page's farthest point against its nearest (perspective)
+    double minArea = 900;           // frame pixels² of the page in view: less than ~30×30 px is noise
+    double maxVisibleDepthRatio = 8;  // the farthest point of the page in view against its nearest
+    double maxDepthRatio = 300;     // the same over the whole page: the page stays short of the horizon
 };
 
 // The page's corners (a `width` × `height` page image) in the frame; false when the homography
@@ -23,14 +23,16 @@ struct QuadLimits {
 // against its nearest.
 bool ProjectPage(const cv::Matx33d& pageToFrame, int width, int height, Quad& corners, double* depthRatio = nullptr);
 
-// Convex, not mirrored, of a sane size and shape.
+// Convex, not mirrored, and enough of it in the frame.
 bool PlausibleQuad(const Quad& corners, cv::Size frame, const QuadLimits& limits = {});
 
-// ProjectPage and PlausibleQuad, and bounded foreshortening.
+// ProjectPage and PlausibleQuad, and foreshortening a camera gives.
 bool PlausiblePage(const cv::Matx33d& pageToFrame, int width, int height, cv::Size frame, Quad& corners,
                    const QuadLimits& limits = {});
 
 double QuadArea(const Quad& corners);
+// The farthest point of the page seen in the frame against its nearest; 0 when none is seen.
+double VisibleDepthRatio(const cv::Matx33d& pageToFrame, const Quad& corners, cv::Size frame);
 // The area of the part of the quad inside the frame rectangle.
 double VisibleArea(const Quad& corners, cv::Size frame);
 
