@@ -7,6 +7,24 @@
 #include <stdexcept>
 
 namespace lp::vision {
+namespace {
+
+// A robust homography from page to frame points, facing the camera; false when none is found.
+bool FindHomography(const std::vector<cv::Point2f>& page, const std::vector<cv::Point2f>& frame, double pixels,
+                    cv::Mat& inlierMask, cv::Matx33d& h, int& inliers) {
+    const cv::Mat found = cv::findHomography(page, frame, cv::RANSAC, pixels, inlierMask, 2000, 0.995);
+    if (found.empty()) return false;
+    h = cv::Matx33d(found);
+    inliers = cv::countNonZero(inlierMask);
+    for (size_t i = 0; i < page.size(); ++i)
+        if (inlierMask.at<uchar>(int(i))) {
+            FaceCamera(h, page[i]);
+            break;
+        }
+    return true;
+}
+
+}  // namespace
 
 Detector::Detector() : Detector(DetectorOptions{}) {}
 
@@ -105,43 +123,39 @@ std::optional<Detection> Detector::Verify(int target) {
 
     // A first homography from the blind matches.
     const cv::Size frame = levels_.size();
-    cv::Mat found = cv::findHomography(pagePoints_, framePoints_, cv::RANSAC, options_.ransacPixels, inlierMask_, 2000, 0.995);
-    if (found.empty() || cv::countNonZero(inlierMask_) < options_.minSeedInliers) return std::nullopt;
-    cv::Matx33d h(found);
-    Quad corners;
-    if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, corners, options_.seedQuad)) return std::nullopt;
+    cv::Matx33d h;
+    int inliers = 0;
+    if (!FindHomography(pagePoints_, framePoints_, options_.ransacPixels, inlierMask_, h, inliers) ||
+        inliers < options_.minSeedInliers)
+        return std::nullopt;
+    PageView& view = view_;
+    if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad)) return std::nullopt;
 
     // Every page keypoint looked for where it should land, twice: the blind matches often hold
     // one part of the page only, so the first homography is rough far from them.
-    int inliers = 0;
     for (int round = 0; round < options_.guidedRounds; ++round) {
         const float radius = round + 1 < options_.guidedRounds ? options_.seedRadius : options_.guidedRadius;
-        if (matcher_.MatchNear(page, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers)
+        if (matcher_.MatchNear(page, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||
+            !FindHomography(pagePoints_, framePoints_, 0.5 * options_.ransacPixels, inlierMask_, h, inliers) ||
+            inliers < options_.minInliers)
             return std::nullopt;
-        found = cv::findHomography(pagePoints_, framePoints_, cv::RANSAC, 0.5 * options_.ransacPixels, inlierMask_, 2000, 0.995);
-        if (found.empty()) return std::nullopt;
-        inliers = cv::countNonZero(inlierMask_);
-        if (inliers < options_.minInliers) return std::nullopt;
-        h = cv::Matx33d(found);
     }
-    if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, corners, options_.quad)) return std::nullopt;
+    if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.quad)) return std::nullopt;
 
     // The inliers must not all sit in one small patch of the page in view.
     hull_.clear();
     for (size_t i = 0; i < framePoints_.size(); ++i)
         if (inlierMask_.at<uchar>(int(i))) hull_.push_back(framePoints_[i]);
     cv::convexHull(hull_, hullCorners_);
-    const double visible = VisibleArea(corners, frame);
-    if (visible <= 0 || cv::contourArea(hullCorners_) < options_.minInlierSpread * visible) return std::nullopt;
+    if (cv::contourArea(hullCorners_) < options_.minInlierSpread * view.visibleArea) return std::nullopt;
 
     // Pulled onto the frame's pixels, then the page's picture against the frame's.
     PageAppearance& appearance = Appearance(target);
     cv::Matx33d refined = h;
-    Quad refinedCorners;
     if (appearance.Refine(levels_, refined) &&
-        PlausiblePage(refined, page.imageWidth, page.imageHeight, frame, refinedCorners, options_.quad)) {
+        PlausiblePage(refined, page.imageWidth, page.imageHeight, frame, refinedView_, options_.quad)) {
         h = refined;
-        corners = refinedCorners;
+        std::swap(view, refinedView_);
     }
     const Agreement agreement = appearance.Compare(levels_, h);
     if (agreement.cells < options_.minAgreementCells || agreement.share() < options_.minAgreement ||
@@ -151,7 +165,8 @@ std::optional<Detection> Detector::Verify(int target) {
 
     Detection d;
     d.target = target;
-    d.corners = corners;
+    d.corners = view.corners;
+    d.wholePage = view.wholePage;
     d.homography = h;
     d.inliers = inliers;
     return d;

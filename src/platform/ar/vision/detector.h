@@ -24,7 +24,8 @@ namespace lp::vision {
 struct Detection {
     int target = -1;
     std::array<cv::Point2f, 4> corners;  // frame pixels: the page image's TL, TR, BR, BL
-    cv::Matx33d homography;              // page-image pixels to frame pixels
+    bool wholePage = true;               // false: a corner lies behind the camera (see PageView)
+    cv::Matx33d homography;              // page-image pixels to frame pixels, facing the camera
     int inliers = 0;
 };
 
@@ -50,7 +51,7 @@ struct DetectorOptions {
     int minDistinctiveCells = 4; // agreeing cells holding features no other page shares
     QuadLimits quad;
     // The first homography only has to be a camera's view of some page-shaped thing.
-    QuadLimits seedQuad{.minArea = 400, .maxVisibleDepthRatio = 30, .maxDepthRatio = 3000};
+    QuadLimits seedQuad{.minArea = 400, .maxVisibleDepthRatio = 30};
 };
 
 class Detector {
@@ -96,6 +97,7 @@ private:
     std::vector<uint8_t> skip_;
     std::vector<cv::Point2f> pagePoints_, framePoints_, hull_, hullCorners_;
     cv::Mat inlierMask_;
+    PageView view_, refinedView_;
 };
 
 }  // namespace lp::vision

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ar/vision/page_geometry.h"
+
 namespace lp::vision {
 
 namespace {
@@ -31,12 +33,6 @@ float Sample(const cv::Mat& image, cv::Point2f p) {
     return (1 - fy) * ((1 - fx) * r0[x] + fx * r0[x + 1]) + fy * ((1 - fx) * r1[x] + fx * r1[x + 1]);
 }
 
-std::array<cv::Point2f, 4> CornersOf(const cv::Matx33d& h, cv::Size page) {
-    const std::vector<cv::Point2f> outline{{0, 0}, {float(page.width), 0}, {float(page.width), float(page.height)}, {0, float(page.height)}};
-    std::vector<cv::Point2f> out;
-    cv::perspectiveTransform(outline, out, h);
-    return {out[0], out[1], out[2], out[3]};
-}
 }  // namespace
 
 void FrameTracker::Start(const cv::Mat& gray, const Detection& found, const TargetRecord& target) {
@@ -61,14 +57,14 @@ bool FrameTracker::LooksLikeThePage(const cv::Mat& gray, const cv::Matx33d& page
         for (int gx = 0; gx < kGrid; ++gx)
             gridPage_.emplace_back((gx + 0.5f) * static_cast<float>(pageSize_.width) / kGrid,
                                    (gy + 0.5f) * static_cast<float>(pageSize_.height) / kGrid);
-    cv::perspectiveTransform(gridPage_, gridFrame_, pageToFrame);
     cv::GaussianBlur(gray, blurred_, cv::Size(0, 0), 2.0);
-    const cv::Rect2f frame(1, 1, static_cast<float>(gray.cols - 2), static_cast<float>(gray.rows - 2));
+    const cv::Rect2f frame(1, 1, static_cast<float>(gray.cols - 3), static_cast<float>(gray.rows - 3));
     double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
     int n = 0;
-    for (size_t i = 0; i < gridPage_.size(); ++i) {
-        if (!frame.contains(gridFrame_[i])) continue;
-        const double a = Sample(blurred_, gridFrame_[i]), b = Sample(reference_, gridPage_[i] * referenceScale_);
+    for (const cv::Point2f& onPage : gridPage_) {
+        cv::Point2f at;
+        if (!SeenAt(pageToFrame, onPage, frame, at)) continue;
+        const double a = Sample(blurred_, at), b = Sample(reference_, onPage * referenceScale_);
         sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
         ++n;
     }
@@ -87,9 +83,10 @@ void FrameTracker::Reset() {
 void FrameTracker::Seed(const cv::Mat& gray) {
     mask_.create(gray.size(), CV_8U);
     mask_.setTo(0);
-    std::array<cv::Point, 4> quad;
-    for (int i = 0; i < 4; ++i) quad[size_t(i)] = current_.corners[size_t(i)];
-    cv::fillConvexPoly(mask_, quad.data(), 4, cv::Scalar(255));
+    ViewPage(current_.homography, pageSize_.width, pageSize_.height, gray.size(), view_);
+    outline_.clear();
+    for (const cv::Point2f& p : view_.visible) outline_.push_back(Apply(current_.homography, p));
+    if (!outline_.empty()) cv::fillConvexPoly(mask_, outline_.data(), int(outline_.size()), cv::Scalar(255));
     cv::goodFeaturesToTrack(gray, framePoints_, kSeedPoints, 0.01, 8, mask_);
     pagePoints_.resize(framePoints_.size());
     if (!framePoints_.empty()) cv::perspectiveTransform(framePoints_, pagePoints_, current_.homography.inv());
@@ -113,18 +110,22 @@ std::optional<Detection> FrameTracker::Track(const cv::Mat& gray) {
         Reset();
         return std::nullopt;
     }
-    const cv::Mat h = cv::findHomography(keptPage_, keptFrame_, cv::RANSAC, kRansacPixels, inlierMask_);
-    const int inliers = h.empty() ? 0 : cv::countNonZero(inlierMask_);
+    const cv::Mat found = cv::findHomography(keptPage_, keptFrame_, cv::RANSAC, kRansacPixels, inlierMask_);
+    const int inliers = found.empty() ? 0 : cv::countNonZero(inlierMask_);
     if (inliers < kMinPoints || inliers < kMinKept * static_cast<double>(keptFrame_.size())) {
         Reset();
         return std::nullopt;
     }
-    if (!LooksLikeThePage(gray, cv::Matx33d(h))) {
+    cv::Matx33d h(found);
+    FaceCamera(h, keptPage_[size_t(std::find(inlierMask_.begin(), inlierMask_.end(), 1) - inlierMask_.begin())]);
+    if (!LooksLikeThePage(gray, h)) {
         Reset();
         return std::nullopt;
     }
-    current_.homography = cv::Matx33d(h);
-    current_.corners = CornersOf(current_.homography, pageSize_);
+    ViewPage(h, pageSize_.width, pageSize_.height, gray.size(), view_);
+    current_.homography = h;
+    current_.corners = view_.corners;
+    current_.wholePage = view_.wholePage;
     current_.inliers = inliers;
     // Only the points that still agree are followed on.
     framePoints_.clear();

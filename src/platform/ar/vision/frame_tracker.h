@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ar/vision/detector.h"
+#include "platform/ar/vision/page_geometry.h"
 #include "platform/ar/vision/target_record.h"
 
 namespace lp::vision {
@@ -30,10 +31,12 @@ private:
     Detection current_;
     cv::Size pageSize_;
     cv::Mat previous_;
-    std::vector<cv::Point2f> gridPage_, gridFrame_, framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
+    std::vector<cv::Point2f> gridPage_, framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
     std::vector<uchar> status_, inlierMask_;
     std::vector<float> errors_;
     cv::Mat mask_, reference_, blurred_;
+    PageView view_;
+    std::vector<cv::Point> outline_;
     float referenceScale_ = 1;
     int framesSinceSeed_ = 0;
 };

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <cstdio>
-#include <cstdlib>
-static bool Dbg2() { static bool d = std::getenv("LPDBG") != nullptr; return d; }
 
 #include "platform/ar/vision/page_geometry.h"
 
@@ -74,10 +71,11 @@ bool MatchLighting(const cv::Mat& reference, cv::Mat& warped, const cv::Matx33d&
     cv::Vec4d right(0, 0, 0, 0);
     const double w = reference.cols, h = reference.rows;
     int samples = 0;
+    const cv::Rect2f bounds(1, 1, float(frame.width) - 2.01f, float(frame.height) - 2.01f);
     for (int y = 2; y < reference.rows; y += 4)
         for (int x = 2; x < reference.cols; x += 4) {
-            const cv::Point2f p = Apply(toFrame, cv::Point2f(float(x), float(y)));
-            if (!(p.x >= 1 && p.y >= 1 && p.x < frame.width - 1 && p.y < frame.height - 1)) continue;
+            cv::Point2f p;
+            if (!SeenAt(toFrame, cv::Point2f(float(x), float(y)), bounds, p)) continue;
             const cv::Vec4d row(reference.at<uchar>(y, x), 1, x / w - 0.5, y / h - 0.5);
             normal += row * row.t();
             right += row * double(warped.at<uchar>(y, x));
@@ -146,25 +144,23 @@ PageAppearance::PageAppearance(const TargetRecord& target)
 
 Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToFrame) {
     Agreement result;
-    Quad quad;
-    if (small_.empty() || !ProjectPage(pageToFrame, pageWidth_, pageHeight_, quad)) return result;
+    if (small_.empty()) return result;
     const cv::Matx33d smallToPage =
         ResizeMap(double(small_.cols) / pageWidth_, double(small_.rows) / pageHeight_).inv();
     const cv::Matx33d smallToFrame = pageToFrame * smallToPage;
     // How many frame pixels each cell's reference pixel spans: a steep page is seen far finer
     // near the camera than at its far edge, so this is measured cell by cell.
-    const float maxX = float(frame.size().width - 1), maxY = float(frame.size().height - 1);
+    const cv::Rect2f bounds(0, 0, float(frame.size().width - 1), float(frame.size().height - 1));
     inView_.clear();
     magnification_.clear();
     for (size_t i = 0; i < cells_.size(); ++i) {
         const cv::Rect& c = cells_[i];
-        const Quad q{Apply(smallToFrame, cv::Point2f(float(c.x), float(c.y))),
-                     Apply(smallToFrame, cv::Point2f(float(c.br().x), float(c.y))),
-                     Apply(smallToFrame, cv::Point2f(float(c.br().x), float(c.br().y))),
-                     Apply(smallToFrame, cv::Point2f(float(c.x), float(c.br().y)))};
-        const bool in = std::all_of(q.begin(), q.end(),
-                                    [&](cv::Point2f p) { return p.x >= 0 && p.y >= 0 && p.x <= maxX && p.y <= maxY; });
-        if (!in) continue;
+        Quad q;
+        if (!SeenAt(smallToFrame, cv::Point2f(float(c.x), float(c.y)), bounds, q[0]) ||
+            !SeenAt(smallToFrame, cv::Point2f(float(c.br().x), float(c.y)), bounds, q[1]) ||
+            !SeenAt(smallToFrame, cv::Point2f(float(c.br().x), float(c.br().y)), bounds, q[2]) ||
+            !SeenAt(smallToFrame, cv::Point2f(float(c.x), float(c.br().y)), bounds, q[3]))
+            continue;
         inView_.push_back(i);
         magnification_.push_back(std::sqrt(std::max(0.0, QuadArea(q)) / double(c.area())));
     }
@@ -257,9 +253,10 @@ bool PageAppearance::Refine(FrameLevels& frame, cv::Matx33d& pageToFrame) {
 }
 
 bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
-    Quad quad;
-    if (!ProjectPage(pageToFrame, pageWidth_, pageHeight_, quad)) return false;
-    const double frameScale = std::sqrt(std::max(1.0, QuadArea(quad)) / (double(pageWidth_) * pageHeight_));
+    ViewPage(pageToFrame, pageWidth_, pageHeight_, frame.size(), view_);
+    const double pageArea = PolygonArea(view_.visible);
+    if (!(pageArea > 0) || !(view_.visibleArea > 0)) return false;
+    const double frameScale = std::sqrt(view_.visibleArea / pageArea);
     // The reference level about as fine as the page in the frame, then the frame level
     // about as fine as that.
     int level = 0;
@@ -270,7 +267,6 @@ bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
     while (frameLevel + 1 < FrameLevels::kLevels && frameScale / (1 << frameLevel) > 2 * levelScale) ++frameLevel;
 
     Level& l = RefineLevel(level);
-    if (Dbg2()) fprintf(stderr, "    refine level %d frameLevel %d anchors %zu\n", level, frameLevel, l.anchors.size());
     if (l.anchors.size() < 12) return false;
     const cv::Matx33d levelToPage = PageToLevel(level).inv();
     const cv::Matx33d levelToFrame = HalveMap(frameLevel) * pageToFrame * levelToPage;
@@ -281,12 +277,11 @@ bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
     // Only anchors whose window lies in the frame can be followed.
     from_.clear();
     const cv::Matx33d toFrame = pageToFrame * levelToPage;
-    const float mx = float(frame.size().width) - 12, my = float(frame.size().height) - 12;
+    const cv::Rect2f bounds(12, 12, float(frame.size().width) - 24.01f, float(frame.size().height) - 24.01f);
     for (const cv::Point2f& a : l.anchors) {
-        const cv::Point2f p = Apply(toFrame, a);
-        if (p.x >= 12 && p.y >= 12 && p.x < mx && p.y < my) from_.push_back(a);
+        cv::Point2f p;
+        if (SeenAt(toFrame, a, bounds, p)) from_.push_back(a);
     }
-    if (Dbg2()) fprintf(stderr, "    in view %zu\n", from_.size());
     if (from_.size() < 12) return false;
     tracked_ = from_;
     cv::calcOpticalFlowPyrLK(l.pyramid, warped_, from_, tracked_, status_, error_, kFlowWindow, kFlowLevels,
@@ -300,14 +295,13 @@ bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
         to_.push_back(tracked_[i]);
     }
     from_.resize(kept);
-    if (Dbg2()) fprintf(stderr, "    kept %zu\n", kept);
     if (kept < 12) return false;
     cv::Mat mask;
     const cv::Mat correction = cv::findHomography(from_, to_, cv::RANSAC, 1.0, mask, 500, 0.995);
-    if (Dbg2()) fprintf(stderr, "    inl %d\n", correction.empty() ? -1 : cv::countNonZero(mask));
     if (correction.empty() || cv::countNonZero(mask) < std::max<int>(12, int(kept / 2))) return false;
     const cv::Matx33d c(correction);
     pageToFrame = pageToFrame * levelToPage * c * PageToLevel(level);
+    FaceCamera(pageToFrame, Apply(levelToPage, from_.front()));
     return true;
 }
 

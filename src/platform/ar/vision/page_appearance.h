@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/ar/vision/page_geometry.h"
 #include "platform/ar/vision/target_record.h"
 
 namespace lp::vision {
@@ -38,6 +39,7 @@ class PageAppearance {
 public:
     explicit PageAppearance(const TargetRecord& target);
 
+    // `pageToFrame` faces the camera (FaceCamera).
     Agreement Compare(FrameLevels& frame, const cv::Matx33d& pageToFrame);
     // Brings `pageToFrame` closer to the frame's pixels; false (and unchanged) when too little
     // of the page can be followed to say.
@@ -69,6 +71,7 @@ private:
     std::vector<double> ratio_, ncc_, sorted_;
     std::vector<size_t> cellIndex_, inView_;
     std::vector<double> magnification_;
+    PageView view_;
     std::array<Level, kRefineLevels> levels_;
     std::vector<cv::Point2f> tracked_, from_, to_;
     std::vector<unsigned char> status_;

@@ -99,11 +99,11 @@ int PageMatcher::MatchNear(const TargetRecord& target, const cv::Matx33d& pageTo
     framePoints.clear();
     if (!keypoints_) return 0;
     const float r2 = radius * radius;
-    const float maxX = float(frame_.width), maxY = float(frame_.height);
+    const cv::Rect2f bounds(0, 0, float(frame_.width) - 0.01f, float(frame_.height) - 0.01f);
     for (size_t j = 0; j < target.keypoints.size(); ++j) {
         const cv::Point2f page = target.keypoints[j].pt;
-        const cv::Point2f p = Apply(pageToFrame, page);
-        if (!(p.x >= 0 && p.y >= 0 && p.x < maxX && p.y < maxY)) continue;
+        cv::Point2f p;
+        if (!SeenAt(pageToFrame, page, bounds, p)) continue;
         const int bx0 = std::max(0, int((p.x - radius) / kBin)), bx1 = std::min(binCols_ - 1, int((p.x + radius) / kBin));
         const int by0 = std::max(0, int((p.y - radius) / kBin)), by1 = std::min(binRows_ - 1, int((p.y + radius) / kBin));
         const uint8_t* want = target.descriptors.ptr(int(j));

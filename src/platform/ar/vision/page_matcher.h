@@ -22,7 +22,7 @@ public:
     int MatchAll(const TargetRecord& target, float ratio, int maxDistance, std::vector<cv::Point2f>& pagePoints,
                  std::vector<cv::Point2f>& framePoints) const;
 
-    // Each page keypoint landing in view paired with the closest-described frame keypoint
+    // Each page keypoint landing in view (`pageToFrame` facing the camera) paired with the closest-described frame keypoint
     // within `radius` pixels of where it lands (no farther than `maxDistance` bits).
     int MatchNear(const TargetRecord& target, const cv::Matx33d& pageToFrame, float radius, int maxDistance,
                   std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const;

@@ -14,4 +14,9 @@ namespace lp::vision {
 // `corners`: the page image's top-left, top-right, bottom-right and bottom-left in frame pixels.
 Matrix4x4 PoseFromCorners(const std::array<cv::Point2f, 4>& corners, float widthM, float heightM, const CameraIntrinsics& camera);
 
+// The same from a `image` sized page image's homography to the frame (facing the camera), for a
+// page that may run out of the picture or behind the camera: from the part of it in view.
+Matrix4x4 PoseFromHomography(const cv::Matx33d& pageToFrame, cv::Size image, float widthM, float heightM,
+                             const CameraIntrinsics& camera);
+
 }  // namespace lp::vision

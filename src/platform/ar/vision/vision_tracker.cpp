@@ -150,7 +150,7 @@ void VisionTracker::Report(ar::TrackingState& state, const Detection& found, con
     ar::TrackedTarget& out = state.result.Add();
     if (out.name != target.name) out.name = target.name;
     if (out.id != target.name) out.id = target.name;
-    out.pose = PoseFromCorners(found.corners, target.widthM, target.heightM, camera);
+    out.pose = PoseFromHomography(found.homography, {target.imageWidth, target.imageHeight}, target.widthM, target.heightM, camera);
 }
 
 // The picture for the camera background: RGBA, rows from the bottom.
