@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace lp::vision {
@@ -47,12 +48,15 @@ void Detector::Add(const TargetDatabase& db) {
     index_.Build();
     appearance_.resize(targets_.size());
     votes_.assign(targets_.size(), 0);
+    voteScale_.clear();
+    for (const TargetRecord& t : targets_) voteScale_.push_back(1.f / std::sqrt(float(std::max<size_t>(1, t.keypoints.size()))));
 }
 
 void Detector::Clear() {
     targets_.clear();
     appearance_.clear();
     votes_.clear();
+    voteScale_.clear();
     index_.Clear();
 }
 
@@ -108,9 +112,13 @@ void Detector::FindCandidates(const cv::Mat& gray, std::span<const int> skip) {
             votes += options_.voteDistance + 1 - hit.distance;
         }
     }
-    std::sort(voted_.begin(), voted_.end(), [&](int a, int b) { return votes_[size_t(a)] > votes_[size_t(b)]; });
+    // A page with many features draws more chance votes: pages rank by votes per square root
+    // of their feature count.
+    std::sort(voted_.begin(), voted_.end(), [&](int a, int b) {
+        return float(votes_[size_t(a)]) * voteScale_[size_t(a)] > float(votes_[size_t(b)]) * voteScale_[size_t(b)];
+    });
     for (int t : voted_) {
-        if (int(candidates_.size()) < options_.candidates && votes_[size_t(t)] >= options_.minVotes * (options_.voteDistance + 1 - options_.voteDistance * 3 / 4)) candidates_.push_back(t);
+        if (int(candidates_.size()) < options_.candidates && votes_[size_t(t)] >= options_.minVotes) candidates_.push_back(t);
         votes_[size_t(t)] = 0;
     }
     voted_.clear();

@@ -34,8 +34,10 @@ struct DetectorOptions {
     IndexOptions index;
     int voteDistance = 60;       // of 256 bits: a feature this near votes for its page
     int voteMargin = 0;          // bits past the frame feature's nearest page that still vote
-    int candidates = 4;          // pages matched in full per frame, most votes first
-    int minVotes = 4;
+    int candidates = 8;          // pages matched in full per frame, most votes first
+    // Each frame feature gives its nearest page voteDistance + 1 − their distance: this is about
+    // four close features.
+    int minVotes = 56;
     int maxDistance = 64;        // of 256 bits: farther is no match
     float ratio = 0.8f;          // nearest against nearest elsewhere on the page
     int minSeedInliers = 10;     // of the blind matches, for a first homography
@@ -45,7 +47,7 @@ struct DetectorOptions {
     float guidedRadius = 6;      // and in the last round
     int minInliers = 20;         // of the guided matches, under the final homography
     double minInlierSpread = 0.02;  // inliers' hull against the page's visible area
-    double minAgreement = 0.85;  // of the page's textured cells in view, those that look right
+    double minAgreement = 0.65;  // of the page's textured cells in view, those that look right
     int minAgreementCells = 6;
     double maxHidden = 0.3;      // of those cells, the share that may be hidden (a hand)
     int minDistinctiveCells = 4; // agreeing cells holding features no other page shares
@@ -93,6 +95,7 @@ private:
     std::vector<cv::KeyPoint> keypoints_;
     cv::Mat descriptors_;
     std::vector<int> votes_, voted_, candidates_;
+    std::vector<float> voteScale_;  // per page
     std::vector<DescriptorIndex::PageHit> near_;
     std::vector<uint8_t> skip_;
     std::vector<cv::Point2f> pagePoints_, framePoints_, hull_, hullCorners_;

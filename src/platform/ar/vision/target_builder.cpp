@@ -19,10 +19,11 @@ namespace {
 constexpr int kWorkLongSide = 800;
 constexpr int kReferenceLongSide = 640;
 constexpr int kFrontFeatures = 800;
-constexpr int kViewFeatures = 200;
-// The slanted views: their pixels differ enough from the page seen head-on to give new
-// descriptors for the steep views a camera also takes.
-constexpr double kViewTilt = 50;
+constexpr int kViewFeatures = 150;
+// The slanted views, tilted towards evenly spread directions: their pixels differ enough from
+// the page seen head-on to give new descriptors for the steep views a camera also takes.
+constexpr double kViewTilt = 60;
+constexpr int kViewDirections = 8;
 // Features of two pages this close are the same printed thing (the same picture seen by a
 // camera matches at 40..60 bits; unrelated features lie beyond 80).
 constexpr int kSharedDistance = 32;
@@ -131,8 +132,9 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     slanted.gridColumns = slanted.gridRows = 6;
     FeatureExtractor viewFeatures(slanted);
     const double fill = cv::mean(work)[0];
-    const std::pair<double, double> tilts[] = {{kViewTilt, 0}, {-kViewTilt, 0}, {0, kViewTilt}, {0, -kViewTilt}};
-    for (const auto& [tx, ty] : tilts) {
+    for (int i = 0; i < kViewDirections; ++i) {
+        const double towards = 2 * CV_PI * i / kViewDirections;
+        const double tx = kViewTilt * std::cos(towards), ty = kViewTilt * std::sin(towards);
         cv::Size viewSize;
         const cv::Matx33d workToView = SlantedView(workSize, tx, ty, viewSize);
         cv::Mat view, mask(workSize, CV_8U, cv::Scalar(255)), viewMask;
