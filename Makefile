@@ -16,7 +16,7 @@ build: setup
 	@cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json
+	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
 
 # The fuzzers are built before the tests run and run after them (quiet unless they find
 # something), so the test runner's summary stays the last thing printed.

@@ -1,6 +1,6 @@
 // lumipage: the player's command line. `sim` runs scenarios headless; `check` validates a
 // content folder's scenes; `types` lists what content can name; `targets` makes and checks a
-// book's tracker data.
+// book's tracker data; `accounts` manages the parents and children of the embedded store.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/sim/scenario_runner.h"
+#include "app/tools/accounts_command.h"
 #include "app/tools/content_check.h"
 #include "app/tools/targets_command.h"
 
@@ -60,6 +61,27 @@ int main(int argc, char** argv) {
     targetsDetect->add_option("IMAGE", images, "Photos or camera frames")->required();
     targetsDetect->add_flag("--json", json, "One JSON object per image and line");
 
+    auto* accounts = app.add_subcommand("accounts", "Manage the parents and children of the embedded store (see the subcommands)");
+    accounts->require_subcommand(1);
+    lp::tools::AccountsOptions accountsOptions{lp::tools::DefaultAccountsStore(), {}};
+    std::string accountEmail, childNick, childId;
+    auto addStoreOption = [&accountsOptions](CLI::App* command) {
+        command->add_option("--store", accountsOptions.store, "The store file")->capture_default_str();
+        return command;
+    };
+    auto* addParent = addStoreOption(accounts->add_subcommand(
+        "add-parent", "Add a parent account and print its user id; the password is read from the terminal (or one line of stdin)"));
+    addParent->add_option("EMAIL", accountEmail, "The parent's e-mail address")->required();
+    auto* addChild = addStoreOption(accounts->add_subcommand("add-child", "Add a child to a parent and print the child's id"));
+    addChild->add_option("PARENT_EMAIL", accountEmail, "The parent's e-mail address")->required();
+    addChild->add_option("NICK", childNick, "The child's display name")->required();
+    auto* listAccounts = addStoreOption(accounts->add_subcommand("list", "List the parents and their children"));
+    auto* progress = addStoreOption(accounts->add_subcommand("progress", "Show a child's progress in every app"));
+    progress->add_option("CHILD_ID", childId, "The child's id (see `accounts list`)")->required();
+    auto* resetPassword = addStoreOption(accounts->add_subcommand(
+        "reset-password", "Give a parent a new password (read like add-parent's) and end their sessions"));
+    resetPassword->add_option("EMAIL", accountEmail, "The parent's e-mail address")->required();
+
     CLI11_PARSE(app, argc, argv);
 
     if (*sim) {
@@ -75,5 +97,10 @@ int main(int argc, char** argv) {
     if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
     if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
     if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+    if (*addParent) return lp::tools::AddParentCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
+    if (*addChild) return lp::tools::AddChildCommand(accountsOptions, accountEmail, childNick, lp::tools::StandardAccountsIo());
+    if (*listAccounts) return lp::tools::ListAccountsCommand(accountsOptions, lp::tools::StandardAccountsIo());
+    if (*progress) return lp::tools::ShowProgressCommand(accountsOptions, childId, lp::tools::StandardAccountsIo());
+    if (*resetPassword) return lp::tools::ResetPasswordCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
     return 2;
 }

@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"unknown_field.json", "Probe has no setting or state \"colour\""},
                       BadInput{"missing_scene.json", "Atlantis.json: cannot open the file"},
                       BadInput{"wrong_type.json", "at /steps/0/frames: expected a whole number"},
+                      BadInput{"backend_user_without_password.json", "at /backend: backend/users: each user needs string \"email\" and \"password\""},
                       BadInput{"unknown_target.json", "step 2 (/steps/1): no image target is named \"page-9\""},
                       BadInput{"unknown_look.json", "step 1 (/steps/0): no object at \"Nowhere/Else\""},
                       BadInput{"camera_without_target.json", "at /steps/0/camera: a camera needs a tracked target"}),

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/sim/scenario_backend.h"
 #include "app/sim/scenario_camera.h"
 #include "app/vr/gaze_raycast.h"
 #include "platform/ar/tracker.h"
@@ -98,7 +99,16 @@ public:
         });
         out_ << "scenario " << s_.file << ": content " << s_.content.string() << ", scene \"" << s_.scene
              << "\", dt " << s_.dt << ", seed " << s_.seed << "\n";
-        if (s_.backend) Unsupported("backend");
+        backend_.Install();
+        if (s_.backend) {
+            try {
+                backend_.Seed(*s_.backend);
+            } catch (const std::exception& e) {
+                out_ << s_.file << ": at /backend: " << e.what() << "\n";
+                summary_.exitCode = 2;
+                return summary_;
+            }
+        }
         ShowTraces();
         try {
             runtime.scenes().LoadSceneNow(s_.scene);
@@ -151,7 +161,7 @@ private:
                 tracker_->NoTrackingState(v.get<int>());
                 for (int64_t n = v.get<int64_t>(); n > 0; --n) Frame();
                 break;
-            case StepKind::Backend: Unsupported(StepName(step.kind)); break;
+            case StepKind::Backend: Seed(v); break;
         }
     }
 
@@ -368,7 +378,28 @@ private:
                 else Fail("exists " + it.key() + ": expected " + (want ? "true" : "false") + ", actual " + (have ? "true" : "false"));
             }
         if (v.contains("field")) ExpectField(v["field"]);
-        if (v.contains("document")) Unsupported("document");
+        if (v.contains("document")) ExpectDocument(v["document"]);
+    }
+
+    void Seed(const Json& block) {
+        try {
+            backend_.Seed(block);
+        } catch (const std::invalid_argument& e) {
+            throw BadScenario(e.what());
+        }
+    }
+
+    void ExpectDocument(const Json& e) {
+        std::string detail;
+        bool holds = false;
+        try {
+            holds = backend_.Holds(e, detail);
+        } catch (const std::invalid_argument& bad) {
+            throw BadScenario(bad.what());
+        }
+        const std::string label = "document " + e.dump();
+        if (holds) Pass(label + " (" + detail + ")");
+        else Fail(label + ": " + detail);
     }
 
     void ExpectLog(const std::string& text, bool wanted) {
@@ -404,6 +435,7 @@ private:
     const Scenario& s_;
     std::ostream& out_;
     TempFolder data_;
+    ScenarioBackend backend_{data_.path()};
     Runtime* runtime_ = nullptr;
     ar::ScriptedTracker* tracker_ = nullptr;
     RunSummary summary_;

@@ -1,0 +1,144 @@
+#include "app/account/progress_record.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace lp {
+
+namespace {
+
+// Ordered, so a record's experiments keep the order they were written in.
+using Json = nlohmann::ordered_json;
+
+bool IntValue(const Json& value, int& out) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+        out = static_cast<int>(v);
+        return true;
+    }
+    if (!value.is_number_integer()) return false;
+    const auto v = value.get<std::int64_t>();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ReadInt(const Json& object, const char* member, int& out, std::string& why) {
+    const auto found = object.find(member);
+    if (found == object.end()) {
+        why = std::string("\"") + member + "\" is missing";
+        return false;
+    }
+    if (IntValue(*found, out)) return true;
+    why = std::string("\"") + member + "\" is not a 32-bit integer";
+    return false;
+}
+
+const Json* ReadObject(const Json& object, const char* member, std::string& why) {
+    const auto found = object.find(member);
+    if (found != object.end() && found->is_object()) return &*found;
+    why = std::string("\"") + member + (found == object.end() ? "\" is missing" : "\" is not an object");
+    return nullptr;
+}
+
+// Parses without exceptions; null (and `why`) when the text is not one JSON object.
+std::optional<Json> ParseObject(std::string_view text, std::string& why) {
+    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded()) {
+        why = "it is not valid JSON";
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
+        why = "it is not a JSON object";
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::optional<Experiment> ReadExperiment(const std::string& name, const Json& value, std::string& why) {
+    const auto fail = [&](const std::string& reason) -> std::optional<Experiment> {
+        why = "experiment \"" + name + "\": " + reason;
+        return std::nullopt;
+    };
+    if (!value.is_object()) return fail("not an object");
+    Experiment experiment;
+    std::string reason;
+    if (!ReadInt(value, "TotalExperiments", experiment.TotalExperiments, reason)) return fail(reason);
+    const auto list = value.find("ExperimentViewedList");
+    if (list == value.end() || !list->is_array()) return fail("\"ExperimentViewedList\" is missing or not an array");
+    for (const Json& step : *list) {
+        if (!step.is_string()) return fail("\"ExperimentViewedList\" holds a value that is not a string");
+        experiment.ExperimentViewedList.push_back(step.get<std::string>());
+    }
+    return experiment;
+}
+
+}  // namespace
+
+std::optional<ExperimentProgressData> ParseProgressRecord(std::string_view text, std::string* error) {
+    std::string why;
+    const auto fail = [&]() -> std::optional<ExperimentProgressData> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const std::optional<Json> root = ParseObject(text, why);
+    if (!root) return fail();
+    const Json* experiments = ReadObject(*root, "Experiments", why);
+    if (!experiments) return fail();
+    ExperimentProgressData record;
+    if (!ReadInt(*root, "TotalProgress", record.TotalProgress, why) ||
+        !ReadInt(*root, "CurrentTotalCount", record.CurrentTotalCount, why))
+        return fail();
+    for (const auto& [name, value] : experiments->items()) {
+        std::optional<Experiment> experiment = ReadExperiment(name, value, why);
+        if (!experiment) return fail();
+        record.Experiments[name] = std::move(*experiment);
+    }
+    return record;
+}
+
+std::string ProgressRecordToJson(const ExperimentProgressData& record) {
+    Json experiments = Json::object();
+    for (const auto& [name, experiment] : record.Experiments)
+        experiments[name] = Json{{"TotalExperiments", experiment.TotalExperiments},
+                                        {"ExperimentViewedList", experiment.ExperimentViewedList}};
+    const Json root{{"Experiments", std::move(experiments)},
+                           {"TotalProgress", record.TotalProgress},
+                           {"CurrentTotalCount", record.CurrentTotalCount}};
+    // Names from outside may not be UTF-8; they are written with U+FFFD rather than lost.
+    return root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<ExperimentList> ParseExperimentList(std::string_view text, std::string* error) {
+    std::string why;
+    const auto fail = [&]() -> std::optional<ExperimentList> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const std::optional<Json> root = ParseObject(text, why);
+    if (!root) return fail();
+    const Json* totals = ReadObject(*root, "ExperimentTotals", why);
+    if (!totals) return fail();
+    ExperimentList list;
+    for (const auto& [name, value] : totals->items()) {
+        if (!IntValue(value, list.ExperimentTotals[name])) {
+            why = "\"ExperimentTotals\": \"" + name + "\" is not a 32-bit integer";
+            return fail();
+        }
+    }
+    if (!ReadInt(*root, "TotalExperiments", list.TotalExperiments, why)) return fail();
+    return list;
+}
+
+std::optional<int> TruncatedPercent(int done, int total) {
+    if (total <= 0) return std::nullopt;
+    const float percent = static_cast<float>(done) / static_cast<float>(total) * 100.f;
+    // Records from outside can hold any counts; the cast must stay defined.
+    constexpr float kLimit = 2147483520.f;  // the largest float below 2^31
+    if (!(percent < kLimit)) return std::numeric_limits<int>::max();
+    if (!(percent > -kLimit)) return std::numeric_limits<int>::min();
+    return static_cast<int>(percent);
+}
+
+}  // namespace lp

@@ -1,0 +1,106 @@
+#include "app/sim/scenario_backend.h"
+
+#include <stdexcept>
+
+#include "platform/backend/embedded_store.h"
+#include "platform/backend/store_factory.h"
+
+namespace lp::sim {
+
+using backend::EmbeddedStore;
+using nlohmann::json;
+
+namespace {
+
+// Scenario accounts need no protection against guessing.
+backend::EmbeddedStoreOptions FastHashing() {
+    backend::EmbeddedStoreOptions options;
+    options.fastPasswordHashing = true;
+    return options;
+}
+
+}  // namespace
+
+ScenarioBackend::ScenarioBackend(std::filesystem::path folder) : file_(std::move(folder) / "backend.sqlite") {}
+ScenarioBackend::~ScenarioBackend() = default;
+
+EmbeddedStore& ScenarioBackend::Store() {
+    if (!store_) {
+        std::string error;
+        store_ = EmbeddedStore::Open(file_, &error, FastHashing());
+        if (!store_) throw std::runtime_error("the scenario's backend store: " + error);
+    }
+    return *store_;
+}
+
+void ScenarioBackend::Install() {
+    backend::SetStoreFactory([file = file_](const backend::AppSettings&, std::string* error) -> std::unique_ptr<backend::Store> {
+        return EmbeddedStore::Open(file, error, FastHashing());
+    });
+}
+
+void ScenarioBackend::Seed(const json& block) {
+    if (!block.is_object()) throw std::invalid_argument("backend must be an object with \"users\" and \"documents\"");
+    for (const auto& [key, value] : block.items())
+        if (key != "users" && key != "documents")
+            throw std::invalid_argument("backend: unknown key \"" + key + "\" (known: users, documents)");
+    if (block.contains("users")) {
+        if (!block["users"].is_array()) throw std::invalid_argument("backend/users must be an array");
+        for (const json& user : block["users"]) {
+            if (!user.is_object() || !user.contains("email") || !user["email"].is_string() || !user.contains("password") ||
+                !user["password"].is_string() || (user.contains("uid") && !user["uid"].is_string()))
+                throw std::invalid_argument("backend/users: each user needs string \"email\" and \"password\" (and may give \"uid\")");
+            const auto added = Store().AddParent(user["email"], user["password"], user.value("uid", std::string()));
+            if (!added.ok()) throw std::invalid_argument("backend/users: " + added.error);
+        }
+    }
+    if (block.contains("documents")) {
+        if (!block["documents"].is_object()) throw std::invalid_argument("backend/documents must map collections to documents");
+        for (const auto& [collection, documents] : block["documents"].items()) {
+            if (!documents.is_object()) throw std::invalid_argument("backend/documents/" + collection + " must map ids to fields");
+            for (const auto& [id, fields] : documents.items()) {
+                if (!fields.is_object())
+                    throw std::invalid_argument("backend/documents/" + collection + "/" + id + " must be an object of fields");
+                backend::Fields map;
+                for (const auto& [name, value] : fields.items()) map[name] = value;
+                const auto put = Store().AdminPut(collection, id, map);
+                if (!put.ok()) throw std::invalid_argument("backend/documents/" + collection + "/" + id + ": " + put.error);
+            }
+        }
+    }
+}
+
+bool ScenarioBackend::Holds(const json& e, std::string& detail) {
+    if (!e.is_object() || !e.contains("collection") || !e["collection"].is_string() ||
+        (e.contains("where") && !e["where"].is_object()) || (e.contains("has") && !e["has"].is_object()))
+        throw std::invalid_argument("document needs a string \"collection\" and may give \"where\" and \"has\" objects");
+    std::vector<backend::Filter> filters;
+    if (e.contains("where"))
+        for (const auto& [field, value] : e["where"].items()) filters.push_back({field, value});
+    const auto found = Store().AdminQuery(e["collection"], filters);
+    if (!found.ok()) {
+        detail = found.error;
+        return false;
+    }
+    const json want = e.value("has", json::object());
+    for (const backend::StoredDocument& d : *found.value) {
+        bool all = true;
+        for (const auto& [field, value] : want.items()) {
+            const auto it = d.fields.find(field);
+            all = all && it != d.fields.end() && it->second == value;
+        }
+        if (all) {
+            detail = "document " + d.id;
+            return true;
+        }
+    }
+    detail = std::to_string(found.value->size()) + " matching the where fields, none with all of has";
+    if (!found.value->empty()) {
+        json fields = json::object();
+        for (const auto& [name, value] : found.value->front().fields) fields[name] = value;
+        detail += "; first: " + fields.dump();
+    }
+    return false;
+}
+
+}  // namespace lp::sim

@@ -1,0 +1,121 @@
+#include "platform/backend/embedded_schema.h"
+
+namespace lp::backend::embedded {
+namespace {
+
+// The file header's application id marks a file as ours ("LPST"); user_version is the schema.
+constexpr int64_t kApplicationId = 0x4C505354;
+constexpr int64_t kSchemaVersion = 1;
+
+// The field index holds (collection, field, typed value, id): an equality query is one range
+// scan in id order. Sign-in failures are counted per normalised e-mail.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE users(
+    uid TEXT PRIMARY KEY,
+    email TEXT NOT NULL,
+    email_key TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL
+);
+CREATE TABLE sessions(
+    token_hash BLOB PRIMARY KEY,
+    uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_uid ON sessions(uid);
+CREATE TABLE sign_in_failures(
+    email_key TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    blocked_until INTEGER NOT NULL
+);
+CREATE TABLE documents(
+    collection TEXT NOT NULL,
+    id TEXT NOT NULL,
+    fields TEXT NOT NULL,
+    PRIMARY KEY(collection, id)
+) WITHOUT ROWID;
+CREATE TABLE field_index(
+    collection TEXT NOT NULL,
+    field TEXT NOT NULL,
+    value TEXT NOT NULL,
+    id TEXT NOT NULL,
+    PRIMARY KEY(collection, field, value, id)
+) WITHOUT ROWID;
+)sql";
+
+// A pragma's single integer; false with `error` set when SQLite cannot read it.
+bool ReadInt(Connection& connection, const char* sql, int64_t* value, std::string* error) {
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(connection.db(), sql, -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(statement);
+        if (code == SQLITE_ROW) *value = sqlite3_column_int64(statement, 0);
+    }
+    if (code != SQLITE_ROW) *error = sqlite3_errmsg(connection.db());
+    sqlite3_finalize(statement);
+    return code == SQLITE_ROW;
+}
+
+struct Header {
+    int64_t applicationId = 0, version = 0, objects = 0;
+};
+
+bool ReadHeader(Connection& connection, Header* header, std::string* error) {
+    return ReadInt(connection, "PRAGMA application_id", &header->applicationId, error) &&
+           ReadInt(connection, "PRAGMA user_version", &header->version, error) &&
+           ReadInt(connection, "SELECT count(*) FROM sqlite_master", &header->objects, error);
+}
+
+std::string Create(Connection& connection) {
+    const std::string setup = std::string(kSchema) + "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+    if (connection.Run("BEGIN IMMEDIATE") != SQLITE_OK) return connection.Error();
+    // Another process may have made it meanwhile.
+    Header header;
+    std::string error;
+    if (!ReadHeader(connection, &header, &error)) {
+        connection.Run("ROLLBACK");
+        return connection.file().string() + ": " + error;
+    }
+    if (header.objects == 0 && header.applicationId == 0 && connection.Run(setup.c_str()) != SQLITE_OK) {
+        std::string failed = connection.Error();
+        connection.Run("ROLLBACK");
+        return "cannot make a store in " + failed;
+    }
+    if (connection.Run("COMMIT") != SQLITE_OK) {
+        std::string failed = connection.Error();
+        connection.Run("ROLLBACK");
+        return "cannot make a store in " + failed;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string PrepareStore(Connection& connection, int busyTimeoutMs) {
+    const std::string name = connection.file().string();
+    sqlite3_busy_timeout(connection.db(), busyTimeoutMs);
+    // Only reads until the file is known to be ours: another program's file stays untouched.
+    Header header;
+    std::string error;
+    if (!ReadHeader(connection, &header, &error)) return name + " is not a readable lumipage store (" + error + ")";
+    if (header.applicationId == 0 && header.objects == 0) {
+        if (std::string failed = Create(connection); !failed.empty()) return failed;
+        if (!ReadHeader(connection, &header, &error)) return name + " is not a readable lumipage store (" + error + ")";
+    }
+    if (header.applicationId != kApplicationId)
+        return name + " is not a lumipage store (it is an SQLite database of another kind); it was left as it is";
+    if (header.version > kSchemaVersion)
+        return name + " was written by a newer lumipage (store version " + std::to_string(header.version) +
+               ", this one reads up to " + std::to_string(kSchemaVersion) + ")";
+    if (header.version < 1) return name + " is a damaged lumipage store (no store version)";
+
+    int64_t ignored = 0;
+    // journal_mode answers with a row; a file system without shared memory keeps its mode.
+    ReadInt(connection, "PRAGMA journal_mode = WAL", &ignored, &error);
+    if (connection.Run("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON") != SQLITE_OK)
+        return "cannot set up " + connection.Error();
+    return {};
+}
+
+}  // namespace lp::backend::embedded

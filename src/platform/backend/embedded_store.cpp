@@ -1,0 +1,573 @@
+#include "platform/backend/embedded_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/backend/embedded_crypto.h"
+#include "platform/backend/embedded_schema.h"
+#include "platform/backend/embedded_session_file.h"
+#include "platform/backend/embedded_sqlite.h"
+#include "platform/backend/embedded_values.h"
+#include "platform/backend/store_factory.h"
+
+namespace lp::backend {
+
+using embedded::Connection;
+using embedded::Statement;
+
+namespace {
+
+constexpr const char* kNoUser = "There is no user record corresponding to this identifier. The user may have been deleted.";
+constexpr const char* kBadPassword = "The password is invalid or the user does not have a password.";
+constexpr const char* kThrottled = "Too many unsuccessful sign-in attempts. Try again later.";
+constexpr const char* kBadEmail = "The email address is badly formatted.";
+constexpr const char* kParentId = "ParentId";
+
+constexpr size_t kUidLength = 28;
+constexpr size_t kDocumentIdLength = 20;
+constexpr size_t kMaxEmailBytes = 320;
+constexpr size_t kMaxPasswordBytes = 4096;
+
+// Failures count while each comes within this long of the one before; from the fifth on, the
+// e-mail waits a back-off that doubles from 30 s up to the same 15 minutes.
+constexpr int64_t kFailureWindowSeconds = 15 * 60;
+constexpr int64_t kFailuresBeforeBackOff = 5;
+constexpr int64_t kFirstBackOffSeconds = 30;
+constexpr int64_t kMaxBackOffSeconds = 15 * 60;
+
+// Prepared once per connection, in these slots.
+enum Slot : size_t {
+    kBegin,
+    kCommit,
+    kRollback,
+    kGetDocument,
+    kPutDocument,
+    kRemoveIndex,
+    kAddIndex,
+    kFindIndexed,
+    kFindAll,
+    kAccountByEmail,
+    kAccountByUid,
+    kAddAccount,
+    kSetPassword,
+    kAccounts,
+    kGetFailures,
+    kPutFailures,
+    kClearFailures,
+    kAddSession,
+    kSessionUser,
+    kRemoveSession,
+    kRemoveSessionsOf,
+};
+
+constexpr const char* kSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "SELECT fields FROM documents WHERE collection = ?1 AND id = ?2",
+    "INSERT INTO documents(collection, id, fields) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(collection, id) DO UPDATE SET fields = excluded.fields",
+    "DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND value = ?3 AND id = ?4",
+    "INSERT OR REPLACE INTO field_index(collection, field, value, id) VALUES(?1, ?2, ?3, ?4)",
+    "SELECT d.id, d.fields FROM field_index i JOIN documents d ON d.collection = i.collection AND d.id = i.id "
+    "WHERE i.collection = ?1 AND i.field = ?2 AND i.value = ?3 ORDER BY i.id",
+    "SELECT id, fields FROM documents WHERE collection = ?1 ORDER BY id",
+    "SELECT uid, email, password_hash FROM users WHERE email_key = ?1",
+    "SELECT uid, email FROM users WHERE uid = ?1",
+    "INSERT INTO users(uid, email, email_key, password_hash) VALUES(?1, ?2, ?3, ?4)",
+    "UPDATE users SET password_hash = ?2 WHERE uid = ?1",
+    "SELECT uid, email FROM users ORDER BY email_key, uid",
+    "SELECT failures, last_failure, blocked_until FROM sign_in_failures WHERE email_key = ?1",
+    "INSERT OR REPLACE INTO sign_in_failures(email_key, failures, last_failure, blocked_until) VALUES(?1, ?2, ?3, ?4)",
+    "DELETE FROM sign_in_failures WHERE email_key = ?1",
+    "INSERT INTO sessions(token_hash, uid, created_at) VALUES(?1, ?2, ?3)",
+    "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = ?1",
+    "DELETE FROM sessions WHERE token_hash = ?1",
+    "DELETE FROM sessions WHERE uid = ?1",
+};
+static_assert(std::size(kSql) == kRemoveSessionsOf + 1, "one statement per slot");
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string Trimmed(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsSpace(text[begin])) ++begin;
+    while (end > begin && IsSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Case-insensitive for ASCII; other letters are compared as written.
+std::string EmailKey(const std::string& trimmed) {
+    std::string key = trimmed;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+bool IsPlausibleEmail(const std::string& trimmed) {
+    const size_t at = trimmed.find('@');
+    if (trimmed.size() > kMaxEmailBytes || at == std::string::npos || at == 0 || at + 1 == trimmed.size()) return false;
+    if (!embedded::IsValidUtf8(trimmed)) return false;
+    return std::none_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; });
+}
+
+std::string CheckPassword(const std::string& password) {
+    if (password.empty()) return "the password is empty";
+    if (password.size() > kMaxPasswordBytes) return "the password is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+    return {};
+}
+
+template <class T>
+Outcome<T> Invalid(std::string text) {
+    return Outcome<T>::Fail(StoreFailure::Invalid, std::move(text));
+}
+
+template <class T>
+Outcome<T> Denied(std::string text) {
+    return Outcome<T>::Fail(StoreFailure::Denied, "permission denied: " + std::move(text));
+}
+
+// A write transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : connection_(connection) {
+        if (sqlite3_stmt* begin = connection.Prepared(kBegin, kSql[kBegin])) code_ = Statement(begin).Step();
+        open_ = code_ == SQLITE_DONE;
+    }
+    ~Transaction() {
+        if (open_)
+            if (sqlite3_stmt* rollback = connection_.Prepared(kRollback, kSql[kRollback])) Statement(rollback).Step();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool open() const { return open_; }
+    int code() const { return code_; }
+    // SQLITE_DONE when durable.
+    int Commit() {
+        sqlite3_stmt* commit = connection_.Prepared(kCommit, kSql[kCommit]);
+        code_ = commit ? Statement(commit).Step() : sqlite3_errcode(connection_.db());
+        if (code_ == SQLITE_DONE) open_ = false;
+        return code_;
+    }
+
+private:
+    Connection& connection_;
+    bool open_ = false;
+    int code_ = SQLITE_ERROR;
+};
+
+bool ParseDocument(std::string_view text, Fields* fields) {
+    Value parsed = Value::parse(text, nullptr, false);
+    if (!parsed.is_object()) return false;
+    for (auto& [name, value] : parsed.items()) {
+        embedded::NormaliseIntegers(value);
+        fields->emplace(name, std::move(value));
+    }
+    return true;
+}
+
+bool OwnedBy(const Fields& fields, const std::string& uid) {
+    const auto parent = fields.find(kParentId);
+    return parent != fields.end() && parent->second.is_string() && parent->second.get_ref<const std::string&>() == uid;
+}
+
+}  // namespace
+
+struct EmbeddedStore::Account {
+    UserRecord user;
+    std::string passwordHash;
+};
+
+std::unique_ptr<EmbeddedStore> EmbeddedStore::Open(const std::filesystem::path& file, std::string* error,
+                                                   EmbeddedStoreOptions options) {
+    auto fail = [error](std::string text) {
+        if (error) *error = std::move(text);
+        return nullptr;
+    };
+    if (!embedded::StartSodium()) return fail(file.string() + ": the password library (libsodium) could not start");
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+        return fail(file.string() + " is not a file, so it cannot be a store");
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return fail(file.string() + ": the folder " + folder.string() + " does not exist");
+
+    // It holds password hashes: a new store is its owner's only (SQLite's side files follow it).
+    if (!std::filesystem::exists(file, ec)) {
+        const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (code != SQLITE_OK) {
+        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close_v2(db);
+        return fail(file.string() + ": cannot open the store (" + reason + ")");
+    }
+    auto connection = std::make_unique<Connection>(db, file);
+    if (std::string problem = embedded::PrepareStore(*connection, options.busyTimeoutMs); !problem.empty()) return fail(std::move(problem));
+    if (options.sessionFile.empty()) options.sessionFile = file.string() + ".session";
+    return std::unique_ptr<EmbeddedStore>(new EmbeddedStore(std::move(connection), std::move(options)));
+}
+
+EmbeddedStore::EmbeddedStore(std::unique_ptr<Connection> connection, EmbeddedStoreOptions options)
+    : connection_(std::move(connection)), options_(std::move(options)) {}
+
+EmbeddedStore::~EmbeddedStore() = default;
+
+const std::filesystem::path& EmbeddedStore::file() const { return connection_->file(); }
+
+int64_t EmbeddedStore::Now() const {
+    if (options_.nowSeconds) return options_.nowSeconds();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// ---- documents ----
+
+Outcome<std::vector<StoredDocument>> EmbeddedStore::Query(const std::string& uid, const std::string& collection,
+                                                          const std::vector<Filter>& filters) {
+    using Result = Outcome<std::vector<StoredDocument>>;
+    if (uid.empty()) return Denied<std::vector<StoredDocument>>("sign in before reading documents");
+    if (std::string problem = embedded::CheckName("collection name", collection); !problem.empty()) return Invalid<std::vector<StoredDocument>>(problem);
+    const bool ownOnly = std::any_of(filters.begin(), filters.end(), [&uid](const Filter& f) {
+        return f.field == kParentId && f.value.is_string() && f.value.get_ref<const std::string&>() == uid;
+    });
+    if (!ownOnly)
+        return Denied<std::vector<StoredDocument>>("a query of \"" + collection +
+                                                   "\" must ask for \"ParentId\" equal to the signed-in user's id");
+    Result found = Find(collection, filters);
+    return found;
+}
+
+Outcome<std::vector<StoredDocument>> EmbeddedStore::AdminQuery(const std::string& collection, const std::vector<Filter>& filters) {
+    if (std::string problem = embedded::CheckName("collection name", collection); !problem.empty()) return Invalid<std::vector<StoredDocument>>(problem);
+    return Find(collection, filters);
+}
+
+Outcome<std::vector<StoredDocument>> EmbeddedStore::Find(const std::string& collection, const std::vector<Filter>& filters) {
+    using Result = Outcome<std::vector<StoredDocument>>;
+    for (const Filter& filter : filters) {
+        if (std::string problem = embedded::CheckName("filter field name", filter.field); !problem.empty()) return Invalid<std::vector<StoredDocument>>(problem);
+        if (std::string problem = embedded::CheckValue(filter.value, "the filter on \"" + filter.field + "\""); !problem.empty())
+            return Invalid<std::vector<StoredDocument>>(problem);
+    }
+    // One filter picks the candidates through the index, the document decides. "ParentId" is
+    // the least selective field of all, so another is preferred when there is one.
+    const Filter* lead = nullptr;
+    for (const Filter& filter : filters)
+        if (!lead || (lead->field == kParentId && filter.field != kParentId)) lead = &filter;
+    sqlite3_stmt* prepared = lead ? connection_->Prepared(kFindIndexed, kSql[kFindIndexed]) : connection_->Prepared(kFindAll, kSql[kFindAll]);
+    if (!prepared) return connection_->Fail<std::vector<StoredDocument>>(sqlite3_errcode(connection_->db()));
+    Statement find(prepared);
+    std::string key;
+    find.Text(1, collection);
+    if (lead) {
+        key = embedded::IndexKey(lead->value);
+        find.Text(2, lead->field).Text(3, key);
+    }
+    std::vector<StoredDocument> documents;
+    int code;
+    while ((code = find.Step()) == SQLITE_ROW) {
+        StoredDocument document{std::string(find.ColumnText(0)), {}};
+        if (!ParseDocument(find.ColumnText(1), &document.fields))
+            return Result::Fail(StoreFailure::Unavailable, file().string() + ": the document \"" + collection + "/" + document.id + "\" is damaged");
+        const bool matches = std::all_of(filters.begin(), filters.end(), [&document](const Filter& filter) {
+            const auto field = document.fields.find(filter.field);
+            return field != document.fields.end() && embedded::SameValue(field->second, filter.value);
+        });
+        if (matches) documents.push_back(std::move(document));
+    }
+    if (code != SQLITE_DONE) return connection_->Fail<std::vector<StoredDocument>>(code);
+    return Result::Ok(std::move(documents));
+}
+
+Outcome<Done> EmbeddedStore::SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
+                                      const Fields& fields) {
+    if (uid.empty()) return Denied<Done>("sign in before writing documents");
+    return Merge(&uid, collection, id, fields);
+}
+
+Outcome<Done> EmbeddedStore::AdminPut(const std::string& collection, const std::string& id, const Fields& fields) {
+    return Merge(nullptr, collection, id, fields);
+}
+
+Outcome<Done> EmbeddedStore::Merge(const std::string* uid, const std::string& collection, const std::string& id,
+                                   const Fields& fields) {
+    if (std::string problem = embedded::CheckName("collection name", collection); !problem.empty()) return Invalid<Done>(problem);
+    if (std::string problem = embedded::CheckDocumentId(id); !problem.empty()) return Invalid<Done>(problem);
+    if (std::string problem = embedded::CheckFields(fields); !problem.empty()) return Invalid<Done>(problem);
+    const auto db = [this] { return sqlite3_errcode(connection_->db()); };
+
+    Transaction transaction(*connection_);
+    if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
+
+    Fields merged;
+    bool existed = false;
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kGetDocument, kSql[kGetDocument]);
+        if (!prepared) return connection_->Fail<Done>(db());
+        Statement get(prepared);
+        get.Text(1, collection).Text(2, id);
+        const int code = get.Step();
+        if (code == SQLITE_ROW) {
+            existed = true;
+            if (!ParseDocument(get.ColumnText(0), &merged))
+                return Outcome<Done>::Fail(StoreFailure::Unavailable, file().string() + ": the document \"" + collection + "/" + id + "\" is damaged");
+        } else if (code != SQLITE_DONE) {
+            return connection_->Fail<Done>(code);
+        }
+    }
+    if (uid && existed && !OwnedBy(merged, *uid))
+        return Denied<Done>("the document \"" + collection + "/" + id + "\" belongs to another user");
+    const Fields stored = merged;
+    for (const auto& [name, value] : fields) merged[name] = value;
+    if (uid && !OwnedBy(merged, *uid))
+        return Denied<Done>("a document written must have \"ParentId\" equal to the signed-in user's id");
+
+    const std::string text = Value(merged).dump();
+    if (text.size() > embedded::kMaxDocumentBytes)
+        return Invalid<Done>("the document \"" + collection + "/" + id + "\" would be larger than 1 MiB (" +
+                             std::to_string(text.size()) + " bytes)");
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kPutDocument, kSql[kPutDocument]);
+        if (!prepared) return connection_->Fail<Done>(db());
+        Statement put(prepared);
+        put.Text(1, collection).Text(2, id).Text(3, text);
+        if (const int code = put.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+    // Only fields whose value changed touch the index.
+    for (const auto& [name, value] : fields) {
+        const std::string key = embedded::IndexKey(value);
+        if (const auto old = stored.find(name); old != stored.end()) {
+            std::string oldKey = embedded::IndexKey(old->second);
+            if (oldKey == key) continue;
+            sqlite3_stmt* prepared = connection_->Prepared(kRemoveIndex, kSql[kRemoveIndex]);
+            if (!prepared) return connection_->Fail<Done>(db());
+            Statement remove(prepared);
+            remove.Text(1, collection).Text(2, name).Text(3, oldKey).Text(4, id);
+            if (const int code = remove.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+        }
+        sqlite3_stmt* prepared = connection_->Prepared(kAddIndex, kSql[kAddIndex]);
+        if (!prepared) return connection_->Fail<Done>(db());
+        Statement add(prepared);
+        add.Text(1, collection).Text(2, name).Text(3, key).Text(4, id);
+        if (const int code = add.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+    if (const int code = transaction.Commit(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    return Outcome<Done>::Ok({});
+}
+
+std::string EmbeddedStore::NewDocumentId() { return embedded::RandomAlphanumeric(kDocumentIdLength); }
+
+// ---- accounts ----
+
+Outcome<std::optional<EmbeddedStore::Account>> EmbeddedStore::FindAccount(const std::string& emailKey) {
+    using Result = Outcome<std::optional<Account>>;
+    sqlite3_stmt* prepared = connection_->Prepared(kAccountByEmail, kSql[kAccountByEmail]);
+    if (!prepared) return connection_->Fail<std::optional<Account>>(sqlite3_errcode(connection_->db()));
+    Statement find(prepared);
+    find.Text(1, emailKey);
+    const int code = find.Step();
+    if (code == SQLITE_DONE) return Result::Ok(std::nullopt);
+    if (code != SQLITE_ROW) return connection_->Fail<std::optional<Account>>(code);
+    return Result::Ok(Account{{std::string(find.ColumnText(0)), std::string(find.ColumnText(1))}, std::string(find.ColumnText(2))});
+}
+
+Outcome<Done> EmbeddedStore::CountFailure(const std::string& emailKey, int64_t now) {
+    Transaction transaction(*connection_);
+    if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
+    int64_t failures = 0;
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kGetFailures, kSql[kGetFailures]);
+        if (!prepared) return connection_->Fail<Done>(sqlite3_errcode(connection_->db()));
+        Statement get(prepared);
+        get.Text(1, emailKey);
+        const int code = get.Step();
+        if (code == SQLITE_ROW && now - get.ColumnInt(1) <= kFailureWindowSeconds) failures = get.ColumnInt(0);
+        else if (code != SQLITE_ROW && code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+    ++failures;
+    int64_t blockedUntil = 0;
+    if (failures >= kFailuresBeforeBackOff) {
+        const int64_t doublings = std::min<int64_t>(failures - kFailuresBeforeBackOff, 16);
+        blockedUntil = now + std::min(kFirstBackOffSeconds << doublings, kMaxBackOffSeconds);
+    }
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kPutFailures, kSql[kPutFailures]);
+        if (!prepared) return connection_->Fail<Done>(sqlite3_errcode(connection_->db()));
+        Statement put(prepared);
+        put.Text(1, emailKey).Int(2, failures).Int(3, now).Int(4, blockedUntil);
+        if (const int code = put.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+    if (const int code = transaction.Commit(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    return Outcome<Done>::Ok({});
+}
+
+Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::string& password) {
+    const std::string trimmed = Trimmed(email);
+    if (!IsPlausibleEmail(trimmed)) return Invalid<UserRecord>(kBadEmail);
+    if (password.size() > kMaxPasswordBytes) return Outcome<UserRecord>::Fail(StoreFailure::BadPassword, kBadPassword);
+    const std::string key = EmailKey(trimmed);
+    const int64_t now = Now();
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kGetFailures, kSql[kGetFailures]);
+        if (!prepared) return connection_->Fail<UserRecord>(sqlite3_errcode(connection_->db()));
+        Statement get(prepared);
+        get.Text(1, key);
+        const int code = get.Step();
+        if (code == SQLITE_ROW && get.ColumnInt(2) > now) return Outcome<UserRecord>::Fail(StoreFailure::Throttled, kThrottled);
+        if (code != SQLITE_ROW && code != SQLITE_DONE) return connection_->Fail<UserRecord>(code);
+    }
+    Outcome<std::optional<Account>> account = FindAccount(key);
+    if (!account.ok()) return Outcome<UserRecord>::Fail(account.failure, account.error);
+    // Unknown e-mails count too: guessing addresses is slowed down like guessing passwords.
+    const StoreFailure failure = !*account.value ? StoreFailure::NoUser
+                                 : !embedded::VerifyPassword((*account.value)->passwordHash, password) ? StoreFailure::BadPassword
+                                                                                                       : StoreFailure::None;
+    if (failure != StoreFailure::None) {
+        if (Outcome<Done> counted = CountFailure(key, now); !counted.ok()) return Outcome<UserRecord>::Fail(counted.failure, counted.error);
+        return Outcome<UserRecord>::Fail(failure, failure == StoreFailure::NoUser ? kNoUser : kBadPassword);
+    }
+    const UserRecord user = (*account.value)->user;
+
+    const embedded::SessionToken token = embedded::NewSessionToken();
+    const std::optional<std::string> previous = embedded::ReadSessionFile(options_.sessionFile);
+    const std::optional<std::string> previousHash = previous ? embedded::SessionTokenHash(*previous) : std::nullopt;
+    {
+        Transaction transaction(*connection_);
+        if (!transaction.open()) return connection_->Fail<UserRecord>(transaction.code());
+        const auto run = [this](Slot slot, auto bind) {
+            sqlite3_stmt* prepared = connection_->Prepared(slot, kSql[slot]);
+            if (!prepared) return sqlite3_errcode(connection_->db());
+            Statement statement(prepared);
+            bind(statement);
+            return statement.Step();
+        };
+        int code = run(kClearFailures, [&key](Statement& s) { s.Text(1, key); });
+        if (code == SQLITE_DONE && previousHash) code = run(kRemoveSession, [&previousHash](Statement& s) { s.Blob(1, *previousHash); });
+        if (code == SQLITE_DONE)
+            code = run(kAddSession, [&token, &user, now](Statement& s) { s.Blob(1, token.hash).Text(2, user.uid).Int(3, now); });
+        if (code == SQLITE_DONE) code = transaction.Commit();
+        if (code != SQLITE_DONE) return connection_->Fail<UserRecord>(code);
+    }
+    // The sign-in stands even if the device cannot remember it: the next launch asks again.
+    std::string ignored;
+    embedded::WriteSessionFile(options_.sessionFile, token.hex, &ignored);
+    return Outcome<UserRecord>::Ok(user);
+}
+
+std::optional<UserRecord> EmbeddedStore::ResumeSession() {
+    const std::optional<std::string> token = embedded::ReadSessionFile(options_.sessionFile);
+    const std::optional<std::string> hash = token ? embedded::SessionTokenHash(*token) : std::nullopt;
+    if (!hash) return std::nullopt;
+    sqlite3_stmt* prepared = connection_->Prepared(kSessionUser, kSql[kSessionUser]);
+    if (!prepared) return std::nullopt;
+    Statement find(prepared);
+    find.Blob(1, *hash);
+    if (find.Step() != SQLITE_ROW) return std::nullopt;
+    return UserRecord{std::string(find.ColumnText(0)), std::string(find.ColumnText(1))};
+}
+
+Outcome<UserRecord> EmbeddedStore::AddParent(const std::string& email, const std::string& password, const std::string& uid) {
+    const std::string trimmed = Trimmed(email);
+    if (!IsPlausibleEmail(trimmed)) return Invalid<UserRecord>("\"" + (embedded::IsValidUtf8(trimmed) ? trimmed : "?") + "\" is not an e-mail address");
+    if (std::string problem = CheckPassword(password); !problem.empty()) return Invalid<UserRecord>(problem);
+    const std::string newUid = uid.empty() ? embedded::RandomAlphanumeric(kUidLength) : uid;
+    if (!uid.empty() && !embedded::CheckDocumentId(uid).empty())
+        return Invalid<UserRecord>("the user id is not 1 to 128 characters of A-Z, a-z, 0-9, '_' and '-'");
+    const std::optional<std::string> hash = embedded::HashPassword(password, options_.fastPasswordHashing);
+    if (!hash) return Outcome<UserRecord>::Fail(StoreFailure::Unavailable, "not enough memory to hash the password");
+    const std::string key = EmailKey(trimmed);
+
+    sqlite3_stmt* prepared = connection_->Prepared(kAddAccount, kSql[kAddAccount]);
+    if (!prepared) return connection_->Fail<UserRecord>(sqlite3_errcode(connection_->db()));
+    int code;
+    {
+        Statement add(prepared);
+        add.Text(1, newUid).Text(2, trimmed).Text(3, key).Text(4, *hash);
+        code = add.Step();
+    }
+    if ((code & 0xFF) == SQLITE_CONSTRAINT) {
+        Outcome<std::optional<Account>> existing = FindAccount(key);
+        if (existing.ok() && *existing.value) return Invalid<UserRecord>("there is already an account for " + trimmed);
+        return Invalid<UserRecord>("there is already an account with the user id " + newUid);
+    }
+    if (code != SQLITE_DONE) return connection_->Fail<UserRecord>(code);
+    return Outcome<UserRecord>::Ok({newUid, trimmed});
+}
+
+Outcome<std::string> EmbeddedStore::AddChild(const std::string& parentUid, const std::string& nick) {
+    {
+        sqlite3_stmt* prepared = connection_->Prepared(kAccountByUid, kSql[kAccountByUid]);
+        if (!prepared) return connection_->Fail<std::string>(sqlite3_errcode(connection_->db()));
+        Statement find(prepared);
+        find.Text(1, parentUid);
+        const int code = find.Step();
+        if (code == SQLITE_DONE) return Outcome<std::string>::Fail(StoreFailure::NoUser, "there is no parent with the user id \"" + parentUid + "\"");
+        if (code != SQLITE_ROW) return connection_->Fail<std::string>(code);
+    }
+    if (nick.empty()) return Invalid<std::string>("the child's nickname is empty");
+    if (nick.size() > embedded::kMaxNameBytes) return Invalid<std::string>("the child's nickname is longer than 256 bytes");
+    if (!embedded::IsValidUtf8(nick)) return Invalid<std::string>("the child's nickname is not valid UTF-8");
+    const std::string id = NewDocumentId();
+    Outcome<Done> put = AdminPut("ChildInfo", id, {{kParentId, parentUid}, {"ChildNick", nick}});
+    if (!put.ok()) return Outcome<std::string>::Fail(put.failure, put.error);
+    return Outcome<std::string>::Ok(id);
+}
+
+Outcome<Done> EmbeddedStore::ResetPassword(const std::string& email, const std::string& password) {
+    const std::string trimmed = Trimmed(email);
+    const std::string key = EmailKey(trimmed);
+    Outcome<std::optional<Account>> account = FindAccount(key);
+    if (!account.ok()) return Outcome<Done>::Fail(account.failure, account.error);
+    if (!*account.value) return Outcome<Done>::Fail(StoreFailure::NoUser, kNoUser);
+    if (std::string problem = CheckPassword(password); !problem.empty()) return Invalid<Done>(problem);
+    const std::optional<std::string> hash = embedded::HashPassword(password, options_.fastPasswordHashing);
+    if (!hash) return Outcome<Done>::Fail(StoreFailure::Unavailable, "not enough memory to hash the password");
+    const std::string& uid = (*account.value)->user.uid;
+
+    Transaction transaction(*connection_);
+    if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
+    const auto run = [this](Slot slot, auto bind) {
+        sqlite3_stmt* prepared = connection_->Prepared(slot, kSql[slot]);
+        if (!prepared) return sqlite3_errcode(connection_->db());
+        Statement statement(prepared);
+        bind(statement);
+        return statement.Step();
+    };
+    int code = run(kSetPassword, [&](Statement& s) { s.Text(1, uid).Text(2, *hash); });
+    if (code == SQLITE_DONE) code = run(kRemoveSessionsOf, [&](Statement& s) { s.Text(1, uid); });
+    if (code == SQLITE_DONE) code = run(kClearFailures, [&](Statement& s) { s.Text(1, key); });
+    if (code == SQLITE_DONE) code = transaction.Commit();
+    if (code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    return Outcome<Done>::Ok({});
+}
+
+Outcome<std::optional<UserRecord>> EmbeddedStore::FindParent(const std::string& email) {
+    Outcome<std::optional<Account>> account = FindAccount(EmailKey(Trimmed(email)));
+    if (!account.ok()) return Outcome<std::optional<UserRecord>>::Fail(account.failure, account.error);
+    if (!*account.value) return Outcome<std::optional<UserRecord>>::Ok(std::nullopt);
+    return Outcome<std::optional<UserRecord>>::Ok((*account.value)->user);
+}
+
+std::vector<UserRecord> EmbeddedStore::Parents() {
+    std::vector<UserRecord> parents;
+    sqlite3_stmt* prepared = connection_->Prepared(kAccounts, kSql[kAccounts]);
+    if (!prepared) return parents;
+    Statement list(prepared);
+    while (list.Step() == SQLITE_ROW) parents.push_back({std::string(list.ColumnText(0)), std::string(list.ColumnText(1))});
+    return parents;
+}
+
+namespace {
+// The embedded store is the default backend: it puts itself in place for the SDK.
+[[maybe_unused]] const bool kOpenerSet = SetEmbeddedStoreOpener([](const std::filesystem::path& file, std::string* error) {
+    return std::unique_ptr<Store>(EmbeddedStore::Open(file, error));
+});
+}  // namespace
+
+}  // namespace lp::backend

@@ -1,0 +1,76 @@
+#pragma once
+// Store: what holds the accounts and documents behind a backend app. The embedded store (one
+// SQLite file) is the default; a remote one speaks to a server. Calls are synchronous and made
+// on the main thread by the SDK, which turns them into tasks.
+//
+// The access rule is the store's to enforce: a signed-in parent queries and writes only
+// documents whose "ParentId" is their own user id; anything else fails as denied.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/value.h"
+
+namespace lp::backend {
+
+struct UserRecord {
+    std::string uid;
+    std::string email;
+};
+
+struct StoredDocument {
+    std::string id;
+    Fields fields;
+};
+
+struct Filter {
+    std::string field;
+    Value value;
+};
+
+enum class StoreFailure {
+    None,
+    Denied,       // the access rule refused it
+    NoUser,       // sign-in: no account has that e-mail
+    BadPassword,  // sign-in: wrong password
+    Throttled,    // sign-in: too many failures for that e-mail just now
+    Invalid,      // a malformed request (bad names, values, ids)
+    Unavailable,  // the store cannot be reached or written now (busy, disk full): worth a retry
+};
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;  // set on success
+    StoreFailure failure = StoreFailure::None;
+    std::string error;       // the failure's text, for people
+
+    bool ok() const { return failure == StoreFailure::None; }
+    static Outcome Ok(T value) { return {std::move(value), StoreFailure::None, {}}; }
+    static Outcome Fail(StoreFailure failure, std::string error) { return {std::nullopt, failure, std::move(error)}; }
+};
+
+struct Done {};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Signs in and remembers the session for ResumeSession. An unknown e-mail fails as NoUser
+    // with the text "There is no user record corresponding to this identifier. The user may
+    // have been deleted."
+    virtual Outcome<UserRecord> SignIn(const std::string& email, const std::string& password) = 0;
+    // The user of the session remembered by the last sign-in on this device, if still valid.
+    virtual std::optional<UserRecord> ResumeSession() = 0;
+
+    // Documents of `collection` whose fields equal every filter, in ascending id order.
+    virtual Outcome<std::vector<StoredDocument>> Query(const std::string& uid, const std::string& collection,
+                                                       const std::vector<Filter>& filters) = 0;
+    // Set with merge: the fields given replace those stored, other stored fields stay; the
+    // document is created if missing. Durable before it returns success.
+    virtual Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
+                                   const Fields& fields) = 0;
+    // A fresh random document id (20 characters of [A-Za-z0-9]).
+    virtual std::string NewDocumentId() = 0;
+};
+
+}  // namespace lp::backend

@@ -1,0 +1,28 @@
+#pragma once
+// How a backend app's store is opened. By default from the settings' location (the embedded
+// store in the user data folder); tests and the scenario runner put their own in place.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend/settings.h"
+#include "platform/backend/store.h"
+
+namespace lp::backend {
+
+// Null with `error` set when the store cannot be opened.
+using StoreFactory = std::function<std::unique_ptr<Store>(const AppSettings& settings, std::string* error)>;
+
+// For the current runtime's apps made after this call; an empty factory restores the default.
+void SetStoreFactory(StoreFactory factory);
+
+// Opens the embedded store's file; the embedded store puts itself in place at start-up.
+using EmbeddedStoreOpener = std::function<std::unique_ptr<Store>(const std::filesystem::path& file, std::string* error)>;
+bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener);
+
+// The embedded store's file for `settings` ("embedded": backend.sqlite in the user data folder;
+// "embedded:PATH": PATH); empty with `error` for a location of another kind.
+std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, std::string* error);
+
+}  // namespace lp::backend

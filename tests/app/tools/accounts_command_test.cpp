@@ -1,0 +1,192 @@
+// `lumipage accounts` against a real store file, with passwords given as standard input or as
+// typed on a terminal (twice), and the child's progress documents as the app writes them.
+#include "app/tools/accounts_command.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/temp_content.h"
+
+namespace lp::tools {
+namespace {
+
+struct CommandRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class AccountsCommandTest : public ::testing::Test {
+protected:
+    AccountsCommandTest() {
+        options_.store = folder_.root() / "data" / "backend.sqlite";
+        options_.storeOptions.fastPasswordHashing = true;
+    }
+
+    // `command` gets the io to use; `input` is what standard input holds.
+    template <class Command>
+    CommandRun Call(Command command, const std::string& input = "", bool terminal = false) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        CommandRun run;
+        run.exitCode = command(AccountsIo{in, out, err, terminal});
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+    CommandRun AddParent(const std::string& email, const std::string& input, bool terminal = false) {
+        return Call([&](AccountsIo io) { return AddParentCommand(options_, email, io); }, input, terminal);
+    }
+    CommandRun AddChild(const std::string& email, const std::string& nick) {
+        return Call([&](AccountsIo io) { return AddChildCommand(options_, email, nick, io); });
+    }
+    CommandRun List() {
+        return Call([&](AccountsIo io) { return ListAccountsCommand(options_, io); });
+    }
+    CommandRun Progress(const std::string& child) {
+        return Call([&](AccountsIo io) { return ShowProgressCommand(options_, child, io); });
+    }
+    std::unique_ptr<backend::EmbeddedStore> Store() {
+        std::string error;
+        auto store = backend::EmbeddedStore::Open(options_.store, &error, options_.storeOptions);
+        EXPECT_NE(store, nullptr) << error;
+        return store;
+    }
+    static std::string Line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+    test::TempContent folder_;
+    AccountsOptions options_;
+};
+
+TEST_F(AccountsCommandTest, AddsParentsAndChildrenAndListsThemAligned) {
+    const CommandRun ann = AddParent("ann@example.org", "password one\n");
+    ASSERT_EQ(ann.exitCode, 0) << ann.err;
+    const std::string annUid = Line(ann.out);
+    EXPECT_EQ(annUid.size(), 28u);
+    const std::string bobUid = Line(AddParent("bob@example.org", "password two\n").out);
+
+    const CommandRun mia = AddChild("ANN@example.org ", "Mia");
+    ASSERT_EQ(mia.exitCode, 0) << mia.err;
+    const std::string miaId = Line(mia.out);
+    const std::string tomId = Line(AddChild("ann@example.org", "Tom\x1B[2J").out);
+
+    const CommandRun list = List();
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const std::string expected =
+        "PARENT E-MAIL    PARENT UID                    CHILD          CHILD ID\n"
+        "ann@example.org  " + annUid + "  Mia            " + miaId + "\n"
+        "                                               Tom?[2J        " + tomId + "\n"
+        "bob@example.org  " + bobUid + "  (no children)\n";
+    EXPECT_EQ(list.out, expected);
+
+    auto store = Store();
+    EXPECT_TRUE(store->SignIn("ann@example.org", "password one").ok()) << "the password is the line, without its newline";
+}
+
+TEST_F(AccountsCommandTest, BadInputIsRefusedWithExitCodeTwoAndOneLine) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    const struct {
+        const char* what;
+        CommandRun run;
+        std::string message;
+    } cases[] = {
+        {"short password", AddParent("bob@example.org", "short\n"), "at least 8 characters"},
+        {"no password", AddParent("bob@example.org", ""), "no password on standard input"},
+        {"e-mail taken", AddParent("Ann@Example.org", "password two\n"), "already an account for ann@example.org"},
+        {"not an e-mail", AddParent("bob", "password two\n"), "not an e-mail address"},
+        {"typed passwords differ", AddParent("bob@example.org", "password two\npassword 2\n", true), "differ"},
+        {"unknown parent", AddChild("nobody@example.org", "Mia"), "no parent with the e-mail nobody@example.org"},
+        {"empty nickname", AddChild("ann@example.org", ""), "nickname is empty"},
+        {"unknown child", Progress("NoSuchChild"), "no child with the id NoSuchChild"},
+        {"unknown parent to reset",
+         Call([this](AccountsIo io) { return ResetPasswordCommand(options_, "nobody@example.org", io); }, "password two\n"),
+         "no parent with the e-mail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.run.exitCode, 2);
+        // Prompts of a terminal come first; the problem is the last line.
+        const std::string last = c.run.err.substr(c.run.err.rfind('\n', c.run.err.size() - 2) + 1);
+        EXPECT_EQ(last.rfind("accounts: " + options_.store.string() + ": ", 0), 0u) << c.run.err;
+        EXPECT_NE(c.run.err.find(c.message), std::string::npos) << c.run.err;
+        EXPECT_EQ(c.run.out, "");
+    }
+    EXPECT_EQ(Store()->Parents().size(), 1u);
+}
+
+TEST_F(AccountsCommandTest, TypedPasswordsAreAskedTwiceAndNeverShown) {
+    const CommandRun run = AddParent("ann@example.org", "typed secret\ntyped secret\n", true);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("New password: "), std::string::npos);
+    EXPECT_NE(run.err.find("The same again: "), std::string::npos);
+    EXPECT_EQ((run.out + run.err).find("typed secret"), std::string::npos);
+    EXPECT_TRUE(Store()->SignIn("ann@example.org", "typed secret").ok());
+}
+
+TEST_F(AccountsCommandTest, ResetPasswordReplacesItAndEndsSessions) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    {
+        auto store = Store();
+        ASSERT_TRUE(store->SignIn("ann@example.org", "password one").ok());
+    }
+    const CommandRun reset = Call([this](AccountsIo io) { return ResetPasswordCommand(options_, "ann@example.org", io); }, "password new\n");
+    ASSERT_EQ(reset.exitCode, 0) << reset.err;
+    EXPECT_EQ(reset.out.find("password new"), std::string::npos);
+    auto store = Store();
+    EXPECT_FALSE(store->ResumeSession().has_value());
+    EXPECT_FALSE(store->SignIn("ann@example.org", "password one").ok());
+    EXPECT_TRUE(store->SignIn("ann@example.org", "password new").ok());
+}
+
+TEST_F(AccountsCommandTest, ProgressShowsAppsAndExperimentsAndUnreadableRecordsAsThey) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    const std::string mia = Line(AddChild("ann@example.org", "Mia").out);
+    {
+        auto store = Store();
+        const std::string parent = store->Parents()[0].uid;
+        using backend::Fields;
+        ASSERT_TRUE(store->AdminPut("AppProgress", "p1", Fields{{"ParentId", parent}, {"ChildId", mia}, {"Lumibook", 40}, {"Starbook", 5}}).ok());
+        ASSERT_TRUE(store->AdminPut("AppExpProgress", "e1", Fields{{"ParentId", parent}, {"ChildId", mia}, {"AppId", "Lumibook"},
+            {"Experiments", R"({"Experiments":{"Volcano":{"TotalExperiments":50,"ExperimentViewedList":["intro","lava"]},)"
+                            R"("Rainbow":{"TotalExperiments":0,"ExperimentViewedList":[]}},"TotalProgress":40,"CurrentTotalCount":2})"}}).ok());
+        ASSERT_TRUE(store->AdminPut("AppExpProgress", "e2", Fields{{"ParentId", parent}, {"ChildId", mia}, {"AppId", "Starbook"},
+            {"Experiments", "{not json"}}).ok());
+        ASSERT_TRUE(store->AdminPut("AppExpProgress", "e3", Fields{{"ParentId", "someone else"}, {"ChildId", mia}, {"AppId", "Other"},
+            {"Experiments", "{}"}}).ok());
+    }
+    const CommandRun run = Progress(mia);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string expected = "Child Mia (id " + mia + "), parent ann@example.org\n\n"
+        "Overall progress:\n"
+        "  APP       PERCENT\n"
+        "  Lumibook  40%\n"
+        "  Starbook  5%\n"
+        "\n"
+        "App Lumibook (document e1): 40% overall, 2 steps done\n"
+        "  EXPERIMENT  PERCENT  STEPS DONE\n"
+        "  Rainbow     0%       0\n"
+        "  Volcano     50%      2 (intro, lava)\n"
+        "\n"
+        "App Starbook (document e2): \"Experiments\" is not a progress record: {not json\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(AccountsCommandTest, StoresThatCannotBeUsedFailWithExitCodeOneNamingTheFile) {
+    const CommandRun missing = List();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(options_.store.string() + ": there is no store here yet"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(options_.store)) << "reading does not make a store";
+
+    folder_.Write("data/backend.sqlite", std::string(4096, '\x7F'));
+    const CommandRun garbage = List();
+    EXPECT_EQ(garbage.exitCode, 1);
+    EXPECT_EQ(garbage.err.rfind("accounts: " + options_.store.string(), 0), 0u) << garbage.err;
+    EXPECT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 1);
+    std::ifstream in(options_.store, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, '\x7F'));
+}
+
+}  // namespace
+}  // namespace lp::tools
