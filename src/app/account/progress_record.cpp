@@ -98,16 +98,35 @@ std::optional<ExperimentProgressData> ParseProgressRecord(std::string_view text,
     return record;
 }
 
+namespace {
+
+// A string as a JSON value; names from outside may not be UTF-8, so they are written with
+// U+FFFD rather than lost.
+void AppendString(std::string& out, const std::string& text) {
+    out += Json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+// Written straight out rather than through a JSON tree: the record is rewritten after every
+// step and grows with every step.
 std::string ProgressRecordToJson(const ExperimentProgressData& record) {
-    Json experiments = Json::object();
-    for (const auto& [name, experiment] : record.Experiments)
-        experiments[name] = Json{{"TotalExperiments", experiment.TotalExperiments},
-                                        {"ExperimentViewedList", experiment.ExperimentViewedList}};
-    const Json root{{"Experiments", std::move(experiments)},
-                           {"TotalProgress", record.TotalProgress},
-                           {"CurrentTotalCount", record.CurrentTotalCount}};
-    // Names from outside may not be UTF-8; they are written with U+FFFD rather than lost.
-    return root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out = "{\"Experiments\":{";
+    bool firstExperiment = true;
+    for (const auto& [name, experiment] : record.Experiments) {
+        if (!firstExperiment) out += ',';
+        firstExperiment = false;
+        AppendString(out, name);
+        out += ":{\"TotalExperiments\":" + std::to_string(experiment.TotalExperiments) + ",\"ExperimentViewedList\":[";
+        for (size_t i = 0; i < experiment.ExperimentViewedList.size(); ++i) {
+            if (i) out += ',';
+            AppendString(out, experiment.ExperimentViewedList[i]);
+        }
+        out += "]}";
+    }
+    out += "},\"TotalProgress\":" + std::to_string(record.TotalProgress) +
+           ",\"CurrentTotalCount\":" + std::to_string(record.CurrentTotalCount) + "}";
+    return out;
 }
 
 std::optional<ExperimentList> ParseExperimentList(std::string_view text, std::string* error) {

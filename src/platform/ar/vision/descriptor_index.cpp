@@ -29,7 +29,8 @@ LP_HAMMING_TARGET inline int Hamming(const uint64_t* a, const uint64_t* b) {
 
 DescriptorIndex::DescriptorIndex(const IndexOptions& options) : options_(options) {
     options_.tables = std::max(1, options_.tables);
-    options_.keyBits = std::clamp(options_.keyBits, 4, 24);
+    autoKeyBits_ = options_.keyBits <= 0;
+    options_.keyBits = autoKeyBits_ ? 12 : std::clamp(options_.keyBits, 4, 24);
     Clear();
 }
 
@@ -117,6 +118,8 @@ uint32_t DescriptorIndex::Key(int table, const uint64_t* words) const {
 }
 
 void DescriptorIndex::Build() {
+    if (autoKeyBits_)
+        options_.keyBits = std::clamp(int(std::ceil(std::log2(double(std::max<size_t>(entries_.size(), 1))))) + 1, 12, 22);
     ChooseBits();
     const size_t buckets = size_t{1} << options_.keyBits;
     const size_t n = entries_.size();

@@ -16,7 +16,9 @@ struct TargetRecord;
 
 struct IndexOptions {
     int tables = 8;
-    int keyBits = 16;
+    // 0: chosen from the number of entries at Build, so a bucket holds about half an entry
+    // whether one page is loaded or a thousand.
+    int keyBits = 0;
     bool probeNeighbours = true;  // also the buckets whose key differs in one bit
     uint32_t seed = 0x5eed;
 };
@@ -74,6 +76,7 @@ private:
     std::vector<uint32_t> pageStamp_;                 // per page: the query that last found it
     std::vector<uint32_t> pageSlot_;                  // per page: its place in that query's hits
     uint32_t stamp_ = 0;
+    bool autoKeyBits_ = false;
 };
 
 }  // namespace lp::vision
