@@ -1,5 +1,6 @@
 #include "app/account/progress_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -100,10 +101,21 @@ std::optional<ExperimentProgressData> ParseProgressRecord(std::string_view text,
 
 namespace {
 
-// A string as a JSON value; names from outside may not be UTF-8, so they are written with
-// U+FFFD rather than lost.
+// A string as a JSON value. Plain text goes straight in; anything else (quotes, controls,
+// non-ASCII) through the JSON writer, which also puts U+FFFD for bytes that are not UTF-8
+// rather than losing the name.
 void AppendString(std::string& out, const std::string& text) {
-    out += Json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
 }
 
 }  // namespace
@@ -111,7 +123,14 @@ void AppendString(std::string& out, const std::string& text) {
 // Written straight out rather than through a JSON tree: the record is rewritten after every
 // step and grows with every step.
 std::string ProgressRecordToJson(const ExperimentProgressData& record) {
-    std::string out = "{\"Experiments\":{";
+    size_t size = 64;
+    for (const auto& [name, experiment] : record.Experiments) {
+        size += name.size() + 64;
+        for (const std::string& step : experiment.ExperimentViewedList) size += step.size() + 3;
+    }
+    std::string out;
+    out.reserve(size);
+    out += "{\"Experiments\":{";
     bool firstExperiment = true;
     for (const auto& [name, experiment] : record.Experiments) {
         if (!firstExperiment) out += ',';

@@ -5,10 +5,15 @@ namespace {
 
 // The file header's application id marks a file as ours ("LPST"); user_version is the schema.
 constexpr int64_t kApplicationId = 0x4C505354;
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
+// Version 1 kept each document as one JSON text; no store of it was ever handed out.
+constexpr int64_t kOldestReadVersion = 2;
 
-// The field index holds (collection, field, typed value, id): an equality query is one range
-// scan in id order. Sign-in failures are counted per normalised e-mail.
+// A document is a row in `documents` and one row per field in `fields`, so a merge writes only
+// the fields given. A field's key (type and value, hashed when long) makes an equality query
+// one range scan in id order. Its value comes last: the small columns before it are read
+// without touching the pages a large value spills into. Sign-in failures are counted per
+// normalised e-mail.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE users(
     uid TEXT PRIMARY KEY,
@@ -31,16 +36,19 @@ CREATE TABLE sign_in_failures(
 CREATE TABLE documents(
     collection TEXT NOT NULL,
     id TEXT NOT NULL,
-    fields TEXT NOT NULL,
     PRIMARY KEY(collection, id)
 ) WITHOUT ROWID;
-CREATE TABLE field_index(
+CREATE TABLE fields(
     collection TEXT NOT NULL,
-    field TEXT NOT NULL,
-    value TEXT NOT NULL,
     id TEXT NOT NULL,
-    PRIMARY KEY(collection, field, value, id)
-) WITHOUT ROWID;
+    name TEXT NOT NULL,
+    type TEXT NOT NULL,
+    key TEXT NOT NULL,
+    json_bytes INTEGER NOT NULL,
+    value BLOB NOT NULL,
+    UNIQUE(collection, id, name)
+);
+CREATE INDEX fields_by_value ON fields(collection, name, key, id);
 )sql";
 
 // A pragma's single integer; false with `error` set when SQLite cannot read it.
@@ -109,6 +117,9 @@ std::string PrepareStore(Connection& connection, int busyTimeoutMs) {
         return name + " was written by a newer lumipage (store version " + std::to_string(header.version) +
                ", this one reads up to " + std::to_string(kSchemaVersion) + ")";
     if (header.version < 1) return name + " is a damaged lumipage store (no store version)";
+    if (header.version < kOldestReadVersion)
+        return name + " is a lumipage store of an older version (" + std::to_string(header.version) +
+               ") that this one does not read; it was left as it is";
 
     int64_t ignored = 0;
     // journal_mode answers with a row; a file system without shared memory keeps its mode.

@@ -46,7 +46,12 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column))) : std::string_view();
     }
+    std::string_view ColumnBlob(int column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column))) : std::string_view();
+    }
     int64_t ColumnInt(int column) { return sqlite3_column_int64(statement_, column); }
+    bool ColumnIsNull(int column) { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* statement_;

@@ -43,10 +43,13 @@ enum Slot : size_t {
     kBegin,
     kCommit,
     kRollback,
-    kGetDocument,
-    kPutDocument,
-    kRemoveIndex,
-    kAddIndex,
+    kDocumentOwner,
+    kAddDocument,
+    kFieldKey,
+    kAddField,
+    kSetField,
+    kSetFieldValue,
+    kDocumentSize,
     kFindIndexed,
     kFindAll,
     kAccountByEmail,
@@ -67,14 +70,21 @@ constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
-    "SELECT fields FROM documents WHERE collection = ?1 AND id = ?2",
-    "INSERT INTO documents(collection, id, fields) VALUES(?1, ?2, ?3) "
-    "ON CONFLICT(collection, id) DO UPDATE SET fields = excluded.fields",
-    "DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND value = ?3 AND id = ?4",
-    "INSERT OR REPLACE INTO field_index(collection, field, value, id) VALUES(?1, ?2, ?3, ?4)",
-    "SELECT d.id, d.fields FROM field_index i JOIN documents d ON d.collection = i.collection AND d.id = i.id "
-    "WHERE i.collection = ?1 AND i.field = ?2 AND i.value = ?3 ORDER BY i.id",
-    "SELECT id, fields FROM documents WHERE collection = ?1 ORDER BY id",
+    // A row when the document exists; its "ParentId" if it has one.
+    "SELECT f.type, f.value FROM documents d LEFT JOIN fields f ON f.collection = d.collection AND f.id = d.id AND f.name = ?3 "
+    "WHERE d.collection = ?1 AND d.id = ?2",
+    "INSERT INTO documents(collection, id) VALUES(?1, ?2)",
+    "SELECT key FROM fields WHERE collection = ?1 AND id = ?2 AND name = ?3",
+    "INSERT INTO fields(collection, id, name, type, key, json_bytes, value) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    "UPDATE fields SET type = ?4, key = ?5, json_bytes = ?6, value = ?7 WHERE collection = ?1 AND id = ?2 AND name = ?3",
+    // Same key: the index stays as it is.
+    "UPDATE fields SET json_bytes = ?4, value = ?5 WHERE collection = ?1 AND id = ?2 AND name = ?3",
+    "SELECT count(*), coalesce(sum(json_bytes), 0) FROM fields WHERE collection = ?1 AND id = ?2",
+    // Rows come grouped by document, the documents in ascending id order.
+    "SELECT f.id, f.name, f.type, f.value FROM fields i JOIN fields f ON f.collection = i.collection AND f.id = i.id "
+    "WHERE i.collection = ?1 AND i.name = ?2 AND i.key = ?3 ORDER BY i.id",
+    "SELECT d.id, f.name, f.type, f.value FROM documents d LEFT JOIN fields f ON f.collection = d.collection AND f.id = d.id "
+    "WHERE d.collection = ?1 ORDER BY d.id",
     "SELECT uid, email, password_hash FROM users WHERE email_key = ?1",
     "SELECT uid, email FROM users WHERE uid = ?1",
     "INSERT INTO users(uid, email, email_key, password_hash) VALUES(?1, ?2, ?3, ?4)",
@@ -160,19 +170,9 @@ private:
     int code_ = SQLITE_ERROR;
 };
 
-bool ParseDocument(std::string_view text, Fields* fields) {
-    Value parsed = Value::parse(text, nullptr, false);
-    if (!parsed.is_object()) return false;
-    for (auto& [name, value] : parsed.items()) {
-        embedded::NormaliseIntegers(value);
-        fields->emplace(name, std::move(value));
-    }
-    return true;
-}
-
-bool OwnedBy(const Fields& fields, const std::string& uid) {
-    const auto parent = fields.find(kParentId);
-    return parent != fields.end() && parent->second.is_string() && parent->second.get_ref<const std::string&>() == uid;
+// What a field adds to its document's JSON form: "name":value and a comma (or the closing brace).
+int64_t FieldJsonBytes(std::string_view name, const embedded::StoredValue& value) {
+    return static_cast<int64_t>(embedded::JsonStringBytes(name) + 1 + value.jsonBytes() + 1);
 }
 
 }  // namespace
@@ -272,16 +272,24 @@ Outcome<std::vector<StoredDocument>> EmbeddedStore::Find(const std::string& coll
     std::vector<StoredDocument> documents;
     int code;
     while ((code = find.Step()) == SQLITE_ROW) {
-        StoredDocument document{std::string(find.ColumnText(0)), {}};
-        if (!ParseDocument(find.ColumnText(1), &document.fields))
-            return Result::Fail(StoreFailure::Unavailable, file().string() + ": the document \"" + collection + "/" + document.id + "\" is damaged");
-        const bool matches = std::all_of(filters.begin(), filters.end(), [&document](const Filter& filter) {
+        const std::string_view id = find.ColumnText(0);
+        if (documents.empty() || documents.back().id != id) documents.push_back({std::string(id), {}});
+        if (find.ColumnIsNull(1)) continue;  // a document without fields
+        Value value;
+        const std::string_view type = find.ColumnText(2);
+        if (type.size() != 1 || !embedded::ReadStoredValue(type[0], find.ColumnBlob(3), &value))
+            return Result::Fail(StoreFailure::Unavailable, file().string() + ": the document \"" + collection + "/" +
+                                                               std::string(id) + "\" is damaged");
+        documents.back().fields.emplace(find.ColumnText(1), std::move(value));
+    }
+    if (code != SQLITE_DONE) return connection_->Fail<std::vector<StoredDocument>>(code);
+    // The index picked candidates; the documents decide.
+    std::erase_if(documents, [&filters](const StoredDocument& document) {
+        return !std::all_of(filters.begin(), filters.end(), [&document](const Filter& filter) {
             const auto field = document.fields.find(filter.field);
             return field != document.fields.end() && embedded::SameValue(field->second, filter.value);
         });
-        if (matches) documents.push_back(std::move(document));
-    }
-    if (code != SQLITE_DONE) return connection_->Fail<std::vector<StoredDocument>>(code);
+    });
     return Result::Ok(std::move(documents));
 }
 
@@ -301,61 +309,92 @@ Outcome<Done> EmbeddedStore::Merge(const std::string* uid, const std::string& co
     if (std::string problem = embedded::CheckDocumentId(id); !problem.empty()) return Invalid<Done>(problem);
     if (std::string problem = embedded::CheckFields(fields); !problem.empty()) return Invalid<Done>(problem);
     const auto db = [this] { return sqlite3_errcode(connection_->db()); };
+    const auto given = [this](Slot slot) { return connection_->Prepared(slot, kSql[slot]); };
+
+    // Each value is serialised and keyed once, before the transaction.
+    if (values_.size() < fields.size()) values_.resize(fields.size());
+    {
+        size_t n = 0;
+        for (const auto& field : fields) values_[n++].Assign(field.second);
+    }
 
     Transaction transaction(*connection_);
     if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
 
-    Fields merged;
-    bool existed = false;
+    // Only the stored "ParentId" is read for the access rule; the other stored fields are not.
+    bool existed = false, owned = false;
     {
-        sqlite3_stmt* prepared = connection_->Prepared(kGetDocument, kSql[kGetDocument]);
+        sqlite3_stmt* prepared = given(kDocumentOwner);
         if (!prepared) return connection_->Fail<Done>(db());
-        Statement get(prepared);
-        get.Text(1, collection).Text(2, id);
-        const int code = get.Step();
+        Statement owner(prepared);
+        owner.Text(1, collection).Text(2, id).Text(3, kParentId);
+        const int code = owner.Step();
         if (code == SQLITE_ROW) {
             existed = true;
-            if (!ParseDocument(get.ColumnText(0), &merged))
-                return Outcome<Done>::Fail(StoreFailure::Unavailable, file().string() + ": the document \"" + collection + "/" + id + "\" is damaged");
+            owned = uid && owner.ColumnText(0) == "s" && owner.ColumnBlob(1) == *uid;
         } else if (code != SQLITE_DONE) {
             return connection_->Fail<Done>(code);
         }
     }
-    if (uid && existed && !OwnedBy(merged, *uid))
+    if (uid && existed && !owned)
         return Denied<Done>("the document \"" + collection + "/" + id + "\" belongs to another user");
-    const Fields stored = merged;
-    for (const auto& [name, value] : fields) merged[name] = value;
-    if (uid && !OwnedBy(merged, *uid))
-        return Denied<Done>("a document written must have \"ParentId\" equal to the signed-in user's id");
-
-    const std::string text = Value(merged).dump();
-    if (text.size() > embedded::kMaxDocumentBytes)
-        return Invalid<Done>("the document \"" + collection + "/" + id + "\" would be larger than 1 MiB (" +
-                             std::to_string(text.size()) + " bytes)");
-    {
-        sqlite3_stmt* prepared = connection_->Prepared(kPutDocument, kSql[kPutDocument]);
-        if (!prepared) return connection_->Fail<Done>(db());
-        Statement put(prepared);
-        put.Text(1, collection).Text(2, id).Text(3, text);
-        if (const int code = put.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    if (uid) {
+        const auto parent = fields.find(kParentId);
+        const bool ownedAfter = parent == fields.end()
+                                    ? owned
+                                    : parent->second.is_string() && parent->second.get_ref<const std::string&>() == *uid;
+        if (!ownedAfter) return Denied<Done>("a document written must have \"ParentId\" equal to the signed-in user's id");
     }
-    // Only fields whose value changed touch the index.
-    for (const auto& [name, value] : fields) {
-        const std::string key = embedded::IndexKey(value);
-        if (const auto old = stored.find(name); old != stored.end()) {
-            std::string oldKey = embedded::IndexKey(old->second);
-            if (oldKey == key) continue;
-            sqlite3_stmt* prepared = connection_->Prepared(kRemoveIndex, kSql[kRemoveIndex]);
-            if (!prepared) return connection_->Fail<Done>(db());
-            Statement remove(prepared);
-            remove.Text(1, collection).Text(2, name).Text(3, oldKey).Text(4, id);
-            if (const int code = remove.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
-        }
-        sqlite3_stmt* prepared = connection_->Prepared(kAddIndex, kSql[kAddIndex]);
+    if (!existed) {
+        sqlite3_stmt* prepared = given(kAddDocument);
         if (!prepared) return connection_->Fail<Done>(db());
         Statement add(prepared);
-        add.Text(1, collection).Text(2, name).Text(3, key).Text(4, id);
+        add.Text(1, collection).Text(2, id);
         if (const int code = add.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+
+    size_t n = 0;
+    for (const auto& [name, unused] : fields) {
+        const embedded::StoredValue& value = values_[n++];
+        const char type[1] = {value.type()};
+        // The stored key tells whether the value changed without reading the value itself.
+        Slot write = kAddField;
+        if (existed) {
+            sqlite3_stmt* prepared = given(kFieldKey);
+            if (!prepared) return connection_->Fail<Done>(db());
+            Statement old(prepared);
+            old.Text(1, collection).Text(2, id).Text(3, name);
+            const int code = old.Step();
+            if (code == SQLITE_ROW) {
+                const std::string_view oldKey = old.ColumnText(0);
+                if (oldKey != value.key()) write = kSetField;
+                else if (oldKey.size() > 1 && oldKey[1] == ':') continue;  // a plain key holds the whole value: unchanged
+                else write = kSetFieldValue;                                 // a hashed key: write the value, keep the index
+            } else if (code != SQLITE_DONE) {
+                return connection_->Fail<Done>(code);
+            }
+        }
+        sqlite3_stmt* prepared = given(write);
+        if (!prepared) return connection_->Fail<Done>(db());
+        Statement put(prepared);
+        put.Text(1, collection).Text(2, id).Text(3, name);
+        const int64_t bytes = FieldJsonBytes(name, value);
+        if (write == kSetFieldValue) put.Int(4, bytes).Blob(5, value.text());
+        else put.Text(4, std::string_view(type, 1)).Text(5, value.key()).Int(6, bytes).Blob(7, value.text());
+        if (const int code = put.Step(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    }
+
+    // The document's JSON size, from the sizes its fields were stored with.
+    {
+        sqlite3_stmt* prepared = given(kDocumentSize);
+        if (!prepared) return connection_->Fail<Done>(db());
+        Statement size(prepared);
+        size.Text(1, collection).Text(2, id);
+        if (const int code = size.Step(); code != SQLITE_ROW) return connection_->Fail<Done>(code);
+        const int64_t bytes = size.ColumnInt(0) == 0 ? 2 : 1 + size.ColumnInt(1);
+        if (bytes > static_cast<int64_t>(embedded::kMaxDocumentBytes))
+            return Invalid<Done>("the document \"" + collection + "/" + id + "\" would be larger than 1 MiB (" +
+                                 std::to_string(bytes) + " bytes)");
     }
     if (const int code = transaction.Commit(); code != SQLITE_DONE) return connection_->Fail<Done>(code);
     return Outcome<Done>::Ok({});

@@ -15,7 +15,8 @@ namespace lp::backend {
 
 namespace embedded {
 class Connection;
-}
+class StoredValue;
+}  // namespace embedded
 
 struct EmbeddedStoreOptions {
     std::filesystem::path sessionFile;  // the remembered session token; empty: "<store file>.session"
@@ -70,6 +71,7 @@ private:
 
     std::unique_ptr<embedded::Connection> connection_;
     EmbeddedStoreOptions options_;
+    std::vector<embedded::StoredValue> values_;  // a write's values, kept to reuse their buffers
 };
 
 }  // namespace lp::backend

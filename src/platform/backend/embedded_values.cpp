@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace lp::backend::embedded {
@@ -23,37 +24,54 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text.substr(0, cut)) + "…\"";
 }
 
-std::string CheckNested(const Value& value, const std::string& where, int depth) {
-    if (depth > kMaxDepth) return where + " nests deeper than " + std::to_string(kMaxDepth) + " levels";
+// `path` names the value for people; it grows and shrinks in place, so checking allocates only
+// when something is wrong (or a path outgrows its buffer).
+std::string CheckNested(const Value& value, std::string& path, int depth) {
+    if (depth > kMaxDepth) return path + " nests deeper than " + std::to_string(kMaxDepth) + " levels";
     switch (value.type()) {
         case Value::value_t::string:
-            if (!IsValidUtf8(value.get_ref<const std::string&>())) return where + " is a string that is not valid UTF-8";
+            if (!IsValidUtf8(value.get_ref<const std::string&>())) return path + " is a string that is not valid UTF-8";
             return {};
         case Value::value_t::number_float:
-            if (!std::isfinite(value.get<double>())) return where + " is not a finite number";
+            if (!std::isfinite(value.get<double>())) return path + " is not a finite number";
             return {};
         case Value::value_t::number_unsigned:
             if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                return where + " is an integer beyond the 64-bit signed range";
+                return path + " is an integer beyond the 64-bit signed range";
             return {};
-        case Value::value_t::object:
+        case Value::value_t::object: {
+            const size_t length = path.size();
             for (const auto& [key, item] : value.items()) {
-                if (!IsValidUtf8(key)) return where + " has a key that is not valid UTF-8";
-                if (std::string problem = CheckNested(item, where + "." + key, depth + 1); !problem.empty()) return problem;
-            }
-            return {};
-        case Value::value_t::array: {
-            size_t index = 0;
-            for (const Value& item : value) {
-                if (std::string problem = CheckNested(item, where + "[" + std::to_string(index++) + "]", depth + 1); !problem.empty())
-                    return problem;
+                if (!IsValidUtf8(key)) return path + " has a key that is not valid UTF-8";
+                path.append(".").append(key);
+                if (std::string problem = CheckNested(item, path, depth + 1); !problem.empty()) return problem;
+                path.resize(length);
             }
             return {};
         }
-        case Value::value_t::binary: return where + " holds binary data, which documents cannot";
-        case Value::value_t::discarded: return where + " is not a value";
+        case Value::value_t::array: {
+            const size_t length = path.size();
+            size_t index = 0;
+            for (const Value& item : value) {
+                path.append("[").append(std::to_string(index++)).append("]");
+                if (std::string problem = CheckNested(item, path, depth + 1); !problem.empty()) return problem;
+                path.resize(length);
+            }
+            return {};
+        }
+        case Value::value_t::binary: return path + " holds binary data, which documents cannot";
+        case Value::value_t::discarded: return path + " is not a value";
         default: return {};
     }
+}
+
+// Large values are scanned in blocks of plain loops the compiler turns into vector code.
+constexpr size_t kBlock = 64;
+
+bool BlockIsAscii(const unsigned char* p) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < kBlock; ++k) any |= p[k];
+    return (any & 0x80) == 0;
 }
 
 char TypeTag(const Value& value) {
@@ -76,6 +94,10 @@ bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        if (static_cast<size_t>(end - p) >= kBlock && BlockIsAscii(p)) {
+            p += kBlock;
+            continue;
+        }
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
@@ -124,7 +146,10 @@ std::string CheckFields(const Fields& fields) {
     return {};
 }
 
-std::string CheckValue(const Value& value, const std::string& where) { return CheckNested(value, where, 0); }
+std::string CheckValue(const Value& value, const std::string& where) {
+    std::string path = where;
+    return CheckNested(value, path, 0);
+}
 
 void NormaliseIntegers(Value& value) {
     if (value.is_number_unsigned()) {
@@ -135,18 +160,88 @@ void NormaliseIntegers(Value& value) {
     }
 }
 
-std::string IndexKey(const Value& value) {
-    std::string key(1, TypeTag(value));
-    key += ':';
-    if (value.is_string()) key += value.get_ref<const std::string&>();
-    else if (!value.is_null()) key += value.dump();
-    if (key.size() <= kMaxPlainKeyBytes) return key;
+namespace {
+
+void KeyOf(char type, std::string_view text, std::string* key) {
+    key->clear();
+    if (text.size() + 2 <= kMaxPlainKeyBytes) {
+        key->push_back(type);
+        key->push_back(':');
+        key->append(text);
+        return;
+    }
+    const char head[2] = {type, ':'};
     unsigned char digest[16];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr, 0);
-    std::string hashed = std::string(1, TypeTag(value)) + "#";
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, sizeof digest);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(head), sizeof head);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    crypto_generichash_final(&state, digest, sizeof digest);
     char hex[sizeof digest * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hashed + hex;
+    key->push_back(type);
+    key->push_back('#');
+    key->append(hex);
+}
+
+}  // namespace
+
+void StoredValue::Assign(const Value& value) {
+    type_ = TypeTag(value);
+    if (value.is_string()) {
+        string_ = &value.get_ref<const std::string&>();
+    } else {
+        string_ = nullptr;
+        dumped_ = value.dump();
+    }
+    KeyOf(type_, text(), &key_);
+}
+
+size_t StoredValue::jsonBytes() const { return string_ ? JsonStringBytes(*string_) : dumped_.size(); }
+
+bool ReadStoredValue(char type, std::string_view text, Value* value) {
+    if (type == 's') {
+        *value = std::string(text);
+        return true;
+    }
+    *value = Value::parse(text, nullptr, false);
+    if (value->is_discarded()) return false;
+    NormaliseIntegers(*value);
+    return TypeTag(*value) == type;
+}
+
+size_t JsonStringBytes(std::string_view text) {
+    // Quotes and backslashes take one byte more; control characters are counted exactly below.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t escaped = 0, controls = 0, i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        unsigned char blockEscaped = 0, blockControls = 0;
+        for (size_t k = 0; k < kBlock; ++k) {
+            blockEscaped += (p[i + k] == '"') | (p[i + k] == '\\');
+            blockControls += p[i + k] < 0x20;
+        }
+        escaped += blockEscaped;
+        controls += blockControls;
+    }
+    for (; i < text.size(); ++i) {
+        escaped += (p[i] == '"') | (p[i] == '\\');
+        controls += p[i] < 0x20;
+    }
+    size_t bytes = 2 + text.size() + escaped;
+    if (controls == 0) return bytes;
+    for (const char c : text) {
+        switch (c) {
+            case '\b': case '\f': case '\n': case '\r': case '\t': bytes += 1; break;  // \n and the like
+            default: bytes += static_cast<unsigned char>(c) < 0x20 ? 5 : 0;      // \u00XX
+        }
+    }
+    return bytes;
+}
+
+std::string IndexKey(const Value& value) {
+    StoredValue stored;
+    stored.Assign(value);
+    return stored.key();
 }
 
 bool SameValue(const Value& a, const Value& b) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/backend/embedded_values.h"
 #include "support/temp_content.h"
 
 namespace lp::backend {
@@ -124,6 +125,53 @@ TEST_F(EmbeddedStoreTest, QueriesFollowChangedValues) {
     EXPECT_TRUE(IdsOf(store->AdminQuery("Other", {{"Nick", "Bea"}})).empty()) << "collections are apart";
 }
 
+TEST_F(EmbeddedStoreTest, QueriesFollowRewrittenLongValuesAndTypeChanges) {
+    auto store = Open();
+    const std::string longA(3000, 'a'), longB = std::string(2999, 'a') + "b";
+    const struct {
+        const char* what;
+        Value written;
+        std::vector<Value> notFound;
+    } steps[] = {
+        {"a long text", longA, {longB}},
+        {"the same long text again", longA, {longB}},
+        {"a long text differing at its end", longB, {longA}},
+        {"a number", 5, {longB, "5"}},
+        {"the same digits as text", "5", {5, 5.0}},
+        {"a map", {{"k", 1}}, {"5", Value{{"k", 2}}}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(store->AdminPut("C", "d", {{"V", s.written}, {"Other", 1}}).ok());
+        auto found = store->AdminQuery("C", {{"V", s.written}});
+        ASSERT_EQ(IdsOf(found), std::vector<std::string>{"d"});
+        EXPECT_EQ((*found.value)[0].fields, (Fields{{"V", s.written}, {"Other", 1}}));
+        for (const Value& gone : s.notFound) EXPECT_TRUE(IdsOf(store->AdminQuery("C", {{"V", gone}})).empty()) << gone.dump();
+    }
+}
+
+TEST_F(EmbeddedStoreTest, DocumentWithoutFieldsIsListed) {
+    auto store = Open();
+    ASSERT_TRUE(store->AdminPut("C", "empty", {}).ok());
+    ASSERT_TRUE(store->AdminPut("C", "full", {{"a", 1}}).ok());
+    auto found = store->AdminQuery("C", {});
+    ASSERT_EQ(IdsOf(found), (std::vector<std::string>{"empty", "full"}));
+    EXPECT_TRUE((*found.value)[0].fields.empty());
+    EXPECT_TRUE(IdsOf(store->AdminQuery("C", {{"a", nullptr}})).empty());
+}
+
+TEST_F(EmbeddedStoreTest, DamagedStoredValuesAreReportedNotGuessed) {
+    {
+        auto store = Open();
+        ASSERT_TRUE(store->AdminPut("C", "d", {{"N", 5}, {"S", "text"}}).ok());
+    }
+    RunSql(file(), "UPDATE fields SET value = 'not json' WHERE name = 'N'");
+    auto store = Open();
+    const auto found = store->AdminQuery("C", {{"S", "text"}});
+    EXPECT_EQ(found.failure, StoreFailure::Unavailable);
+    EXPECT_NE(found.error.find("C/d\" is damaged"), std::string::npos) << found.error;
+}
+
 TEST_F(EmbeddedStoreTest, AwkwardTextIsStoredAndReadBackVerbatim) {
     auto store = Open();
     const std::vector<std::string> texts = {
@@ -218,6 +266,59 @@ TEST_F(EmbeddedStoreTest, MalformedRequestsAreInvalidAndStoreNothing) {
     EXPECT_EQ(store->AdminQuery("", {}).failure, StoreFailure::Invalid);
 }
 
+// The size is kept per field as the document's JSON form would have it; escapes count.
+TEST_F(EmbeddedStoreTest, DocumentSizeLimitIsExactlyOneMebibyteOfJsonAcrossMerges) {
+    const Fields first{{"ParentId", "P"}, {"Notes", "quote \" back \\ line \n tab \t ctrl \x01 fox 🦊"}};
+    const std::string unit = "ab\"c\\\x02";  // 6 bytes, 13 in JSON
+    const size_t unitJson = Value(unit).dump().size() - 2;
+    // Half the room in escaped units, the rest plain.
+    const auto fullDocument = [&] {
+        Fields merged = first;
+        merged["Pad"] = "";
+        const size_t room = embedded::kMaxDocumentBytes - Value(merged).dump().size();
+        std::string pad;
+        const size_t units = room / 2 / unitJson;
+        for (size_t i = 0; i < units; ++i) pad += unit;
+        merged["Pad"] = pad + std::string(room - units * unitJson, 'x');
+        return merged;
+    };
+    const Fields exact = fullDocument();
+    ASSERT_EQ(Value(exact).dump().size(), embedded::kMaxDocumentBytes);
+
+    const struct {
+        const char* what;
+        size_t extra;
+        bool fits;
+    } cases[] = {{"exactly 1 MiB", 0, true}, {"one byte more", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        auto store = Open();
+        ASSERT_TRUE(store->AdminPut("C", "d", first).ok());
+        const std::string pad = exact.at("Pad").get<std::string>() + std::string(c.extra, 'x');
+        const Outcome<Done> put = store->AdminPut("C", "d", {{"Pad", pad}});
+        EXPECT_EQ(put.ok(), c.fits) << put.error;
+        auto found = store->AdminQuery("C", {});
+        ASSERT_EQ(IdsOf(found), std::vector<std::string>{"d"});
+        EXPECT_EQ((*found.value)[0].fields.count("Pad"), c.fits ? 1u : 0u) << "a refused merge leaves the document as it was";
+    }
+}
+
+TEST(EmbeddedValuesTest, JsonStringBytesMatchTheSerialisedLength) {
+    std::vector<std::string> texts = {"", "plain", "\"", "\\", "\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4), "Ünïcödé 🦊"};
+    // Long texts with escapes on either side of the 64-byte blocks the count works in.
+    for (const size_t at : {0u, 1u, 62u, 63u, 64u, 65u, 127u, 128u, 199u}) {
+        std::string text(200, 'y');
+        text[at] = '"';
+        texts.push_back(text);
+        text[at] = '\x03';
+        texts.push_back(text);
+        text[at] = '\\';
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) EXPECT_EQ(embedded::JsonStringBytes(text), Value(text).dump().size()) << Value(text).dump();
+}
+
 TEST_F(EmbeddedStoreTest, AccessRuleLetsParentsReachOnlyTheirOwnDocuments) {
     auto store = Open();
     ASSERT_TRUE(store->AdminPut("AppProgress", "mine", {{"ParentId", "P"}, {"ChildId", "k"}}).ok());
@@ -290,17 +391,14 @@ TEST_F(EmbeddedStoreTest, SqliteFilesOfOtherKindsAreRefusedAndLeftUntouched) {
         const char* reason;
     } cases[] = {
         {"another program's database", "CREATE TABLE notes(x); INSERT INTO notes VALUES('keep me');", "not a lumipage store"},
-        {"a store of a newer version", nullptr, "newer"},
+        {"a store of a newer version", "PRAGMA user_version = 99", "newer"},
+        {"a store of the older, one-text-per-document version", "PRAGMA user_version = 1", "older"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(file());
-        if (c.sql) {
-            RunSql(file(), c.sql);
-        } else {
-            Open();
-            RunSql(file(), "PRAGMA user_version = 99");
-        }
+        if (std::string_view(c.sql).starts_with("PRAGMA")) Open();
+        RunSql(file(), c.sql);
         const std::string before = ReadBytes(file());
         const std::string error = OpenError();
         EXPECT_NE(error.find(file().string()), std::string::npos) << error;
