@@ -175,6 +175,16 @@ int64_t FieldJsonBytes(std::string_view name, const embedded::StoredValue& value
     return static_cast<int64_t>(embedded::JsonStringBytes(name) + 1 + value.jsonBytes() + 1);
 }
 
+// Runs one cached statement with the arguments `bind` gives it; the SQLite result code.
+template <class Bind>
+int RunStatement(embedded::Connection& connection, Slot slot, Bind bind) {
+    sqlite3_stmt* prepared = connection.Prepared(slot, kSql[slot]);
+    if (!prepared) return sqlite3_errcode(connection.db());
+    Statement statement(prepared);
+    bind(statement);
+    return statement.Step();
+}
+
 }  // namespace
 
 struct EmbeddedStore::Account {
@@ -479,13 +489,7 @@ Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::s
     {
         Transaction transaction(*connection_);
         if (!transaction.open()) return connection_->Fail<UserRecord>(transaction.code());
-        const auto run = [this](Slot slot, auto bind) {
-            sqlite3_stmt* prepared = connection_->Prepared(slot, kSql[slot]);
-            if (!prepared) return sqlite3_errcode(connection_->db());
-            Statement statement(prepared);
-            bind(statement);
-            return statement.Step();
-        };
+        const auto run = [this](Slot slot, auto bind) { return RunStatement(*connection_, slot, bind); };
         int code = run(kClearFailures, [&key](Statement& s) { s.Text(1, key); });
         if (code == SQLITE_DONE && previousHash) code = run(kRemoveSession, [&previousHash](Statement& s) { s.Blob(1, *previousHash); });
         if (code == SQLITE_DONE)
@@ -571,13 +575,7 @@ Outcome<Done> EmbeddedStore::ResetPassword(const std::string& email, const std::
 
     Transaction transaction(*connection_);
     if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
-    const auto run = [this](Slot slot, auto bind) {
-        sqlite3_stmt* prepared = connection_->Prepared(slot, kSql[slot]);
-        if (!prepared) return sqlite3_errcode(connection_->db());
-        Statement statement(prepared);
-        bind(statement);
-        return statement.Step();
-    };
+    const auto run = [this](Slot slot, auto bind) { return RunStatement(*connection_, slot, bind); };
     int code = run(kSetPassword, [&](Statement& s) { s.Text(1, uid).Text(2, *hash); });
     if (code == SQLITE_DONE) code = run(kRemoveSessionsOf, [&](Statement& s) { s.Text(1, uid); });
     if (code == SQLITE_DONE) code = run(kClearFailures, [&](Statement& s) { s.Text(1, key); });
