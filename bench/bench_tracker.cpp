@@ -322,7 +322,7 @@ std::unique_ptr<OurBook> MakeOurBook(const Pages& all, const std::vector<int>& p
     lp::vision::TargetDatabase db;
     db.name = "bench";
     for (int p : pages) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
-    lp::vision::KeepDistinctiveFeatures(db);
+    lp::vision::MarkSharedFeatures(db);
     book->detector.Add(db);
     book->loadMs = Ms(Clock::now() - start);
     return book;

@@ -1,5 +1,6 @@
 #include "app/tools/targets_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iomanip>
@@ -86,7 +87,7 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         err << "targets build: nothing written\n";
         return 2;
     }
-    vision::KeepDistinctiveFeatures(db);
+    vision::MarkSharedFeatures(db);
     try {
         vision::WriteDatabase(db, options.outDir);
     } catch (const std::exception& e) {
@@ -134,7 +135,8 @@ int InspectTargets(const std::filesystem::path& xml, std::ostream& out, std::ost
     for (const vision::TargetRecord& t : db.targets)
         out << "  " << std::left << std::setw(24) << t.name << std::right << std::fixed << std::setprecision(1) << std::setw(7)
             << t.widthM * 1000 << " x " << std::setw(6) << t.heightM * 1000 << " mm  " << t.imageWidth << "x" << t.imageHeight
-            << " px  " << t.keypoints.size() << " features\n";
+            << " px  " << t.keypoints.size() << " features ("
+            << std::count_if(t.keypoints.begin(), t.keypoints.end(), vision::IsShared) << " shared with other pages)\n";
     return 0;
 }
 
@@ -165,7 +167,7 @@ int DetectTargets(const std::filesystem::path& xml, const std::vector<std::files
     vision::Detector detector;
     try {
         vision::TargetDatabase db = vision::ReadDatabase(xml);
-        vision::KeepDistinctiveFeatures(db);
+        vision::MarkSharedFeatures(db);
         detector.Add(db);
     } catch (const std::exception& e) {
         err << e.what() << "\n";

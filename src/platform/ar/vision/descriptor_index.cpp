@@ -104,10 +104,13 @@ void DescriptorIndex::Add(int target, const TargetRecord& record) {
         throw std::invalid_argument("page '" + record.name + "': descriptor and keypoint counts differ");
     const size_t first = entries_.size();
     words_.resize((first + static_cast<size_t>(d.rows)) * kWords);
+    size_t added = 0;
     for (int i = 0; i < d.rows; ++i) {
-        std::memcpy(&words_[(first + static_cast<size_t>(i)) * kWords], d.ptr(i), kDescriptorBytes);
+        if (options_.skipShared && IsShared(record.keypoints[size_t(i)])) continue;
+        std::memcpy(&words_[(first + added++) * kWords], d.ptr(i), kDescriptorBytes);
         entries_.push_back({target, i});
     }
+    words_.resize((first + added) * kWords);
 }
 
 uint32_t DescriptorIndex::Key(int table, const uint64_t* words) const {

@@ -31,7 +31,12 @@ struct Detection {
 
 struct DetectorOptions {
     FeatureOptions features;
-    IndexOptions index;
+    // Shared features are left out: what every page has votes for none.
+    IndexOptions index = [] {
+        IndexOptions o;
+        o.skipShared = true;
+        return o;
+    }();
     int voteDistance = 60;       // of 256 bits: a feature this near votes for its page
     int voteMargin = 0;          // bits past the frame feature's nearest page that still vote
     int candidates = 8;          // pages matched in full per frame, most votes first

@@ -135,6 +135,7 @@ PageAppearance::PageAppearance(const TargetRecord& target)
     std::vector<int> perCell(cells_.size(), 0);
     const double sx = double(small_.cols) / pageWidth_, sy = double(small_.rows) / pageHeight_;
     for (const cv::KeyPoint& k : target.keypoints) {
+        if (IsShared(k)) continue;
         const int c = std::clamp(int(k.pt.x * sx * cols_ / small_.cols), 0, cols_ - 1);
         const int r = std::clamp(int(k.pt.y * sy * rows_ / small_.rows), 0, rows_ - 1);
         ++perCell[size_t(r * cols_ + c)];

@@ -155,7 +155,9 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     return record;
 }
 
-void KeepDistinctiveFeatures(TargetDatabase& db) {
+void MarkSharedFeatures(TargetDatabase& db) {
+    for (TargetRecord& t : db.targets)
+        for (cv::KeyPoint& k : t.keypoints) k.class_id = -1;
     if (db.targets.size() < 2) return;
     size_t total = 0;
     for (const TargetRecord& t : db.targets) total += t.keypoints.size();
@@ -171,18 +173,12 @@ void KeepDistinctiveFeatures(TargetDatabase& db) {
     std::vector<std::pair<int, int>> near;
     for (size_t t = 0; t < db.targets.size(); ++t) {
         TargetRecord& record = db.targets[t];
-        std::vector<cv::KeyPoint> keypoints;
-        cv::Mat descriptors(0, record.descriptors.cols, record.descriptors.type());
         for (int i = 0; i < record.descriptors.rows; ++i) {
             index.Near(record.descriptors.ptr(i), kSharedDistance, near);
             const bool shared = std::any_of(near.begin(), near.end(),
                                             [&](const auto& n) { return index.entry(n.first).target != int(t); });
-            if (shared) continue;
-            keypoints.push_back(record.keypoints[size_t(i)]);
-            descriptors.push_back(record.descriptors.row(i));
+            if (shared) record.keypoints[size_t(i)].class_id = kSharedFeature;
         }
-        record.keypoints = std::move(keypoints);
-        record.descriptors = descriptors;
     }
 }
 

@@ -15,9 +15,10 @@ namespace lp::vision {
 // picture or a width that is not positive.
 TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float widthM);
 
-// Drops the features of each page that nearly equal a feature of another page of `db`, so
-// decoration, headers and pictures the pages share never vote for either of them.
-void KeepDistinctiveFeatures(TargetDatabase& db);
+// Marks the features of each page that nearly equal a feature of another page of `db`
+// (kSharedFeature), so decoration, headers and pictures the pages share never vote for either
+// of them; they still help to place a page once it is chosen.
+void MarkSharedFeatures(TargetDatabase& db);
 
 struct FeatureRating {
     float stars = 0;    // 0..5 in half stars: how well the page will be recognised

@@ -16,7 +16,7 @@ namespace rules = target_data;
 
 constexpr std::string_view kMagic = "LPTRKDAT";
 constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 8 + 4;
-constexpr std::size_t kKeypointBytes = 6 * 4;
+constexpr std::size_t kKeypointBytes = 7 * 4;
 
 [[noreturn]] void Refuse(const std::string& fileName, const std::string& reason) {
     throw TargetDataError(fileName + ": " + reason);
@@ -135,6 +135,7 @@ void EncodeTarget(ByteWriter& out, const TargetRecord& target, std::size_t index
         out.F32(k.angle);
         out.F32(k.response);
         out.I32(k.octave);
+        out.I32(IsShared(k) ? kSharedFeature : -1);
     }
     for (int row = 0; row < static_cast<int>(count); ++row) out.Bytes(target.descriptors.ptr(row), rowBytes);
     out.F32(target.referenceScale);
@@ -199,7 +200,9 @@ TargetRecord DecodeTarget(ByteReader& in, const XmlTarget& listed, std::size_t i
         k.angle = in.F32();
         k.response = in.F32();
         k.octave = in.I32();
+        k.class_id = in.I32();
         if (!IsFinite(k)) refuse("a keypoint has a value that is not finite");
+        if (k.class_id != -1 && k.class_id != kSharedFeature) refuse("a keypoint has an unknown kind " + std::to_string(k.class_id));
     }
     if (count > 0) {
         target.descriptors.create(static_cast<int>(count), static_cast<int>(rowBytes), CV_8UC1);

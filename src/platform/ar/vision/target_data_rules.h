@@ -7,7 +7,7 @@
 
 namespace lp::vision::target_data {
 
-inline constexpr std::uint32_t kVersion = 1;  // of both the .xml and the .dat
+inline constexpr std::uint32_t kVersion = 2;  // of both the .xml and the .dat
 inline constexpr std::uint32_t kMaxKeypoints = 200000;
 inline constexpr std::uint32_t kMaxDescriptorBytes = 256;  // per keypoint
 inline constexpr std::uint32_t kMaxNameBytes = 1024;

@@ -7,11 +7,18 @@
 
 namespace lp::vision {
 
+// A keypoint whose class_id is this shows something another page of the book shows too (a
+// border, a character drawn on both): it helps to place the page once chosen, but says nothing
+// about which page is in view.
+inline constexpr int kSharedFeature = 1;
+
+inline bool IsShared(const cv::KeyPoint& k) { return k.class_id == kSharedFeature; }
+
 struct TargetRecord {
     std::string name;
     float widthM = 0, heightM = 0;        // the printed page's physical size, in metres
     int imageWidth = 0, imageHeight = 0;  // the page image's size, in pixels
-    std::vector<cv::KeyPoint> keypoints;  // in page-image pixels
+    std::vector<cv::KeyPoint> keypoints;  // in page-image pixels; class_id kSharedFeature or -1
     cv::Mat descriptors;                  // CV_8U, one binary descriptor row per keypoint
     cv::Mat reference;                    // the page in grey, scaled down, for frame-to-frame tracking
     float referenceScale = 1;             // reference pixels per page-image pixel

@@ -57,7 +57,7 @@ void VisionTracker::Rebuild() {
             }
             all.targets.push_back(target);
         }
-    KeepDistinctiveFeatures(all);
+    MarkSharedFeatures(all);
     detector_.Clear();
     detector_.Add(all);
     current_.reset();

@@ -127,7 +127,7 @@ TEST_F(TargetDataFiles, ReadBackBitForBit) {
 TEST_F(TargetDataFiles, XmlIsThePlainListAPersonReads) {
     EXPECT_EQ(xml,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<TrackerDatabase name=\"Book\" version=\"1\">\n"
+              "<TrackerDatabase name=\"Book\" version=\"2\">\n"
               "  <ImageTarget name=\"page-1\" size=\"0.210000 0.297000\" imageSize=\"1240 1754\"/>\n"
               "  <ImageTarget name=\"Seite 2 &lt;\xC3\x84 &amp; &quot;\xC3\x9F&quot;&gt;&apos;\" size=\"0.2134567 0.100000\" "
               "imageSize=\"800 600\"/>\n"
@@ -138,7 +138,7 @@ TEST_F(TargetDataFiles, XmlIsThePlainListAPersonReads) {
 TEST_F(TargetDataFiles, XmlLayoutDoesNotMatter) {
     const std::string relaid =
         "\xEF\xBB\xBF<!-- edited by hand -->\n"
-        "<TrackerDatabase version='1'\n    name=\"Book\" >\n"
+        "<TrackerDatabase version='2'\n    name=\"Book\" >\n"
         "\t<ImageTarget imageSize=' 1240\t1754 ' size=\"0.21 0.297\" name=\"page-1\" />\n"
         "  <!-- the second page -->\n"
         "  <ImageTarget size='0.2134567 1e-1' name='Seite 2 &lt;\xC3\x84 &amp; \"\xC3\x9F\"&gt;&apos;' imageSize='800 600'>"
@@ -158,7 +158,7 @@ TEST_F(TargetDataFiles, RewritingReplacesThePair) {
 // Payload offsets in SmallBook's .dat: the header is 28 bytes, then target 1 ("page-1", six
 // keypoints of 32 descriptor bytes).
 constexpr std::size_t kNameLength = 28, kWidth = 46, kKeypointCount = 54, kRowBytes = 58,
-                      kReferenceWidth = 62 + 6 * 24 + 6 * 32 + 4;
+                      kReferenceWidth = 62 + 6 * 28 + 6 * 32 + 4;
 
 void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"missing dat", [](Pair& p) { p.hasDat = false; }, Blamed::Dat, "cannot read (No such file or directory)"},
     Corruption{"dat shorter than a header", [](Pair& p) { p.dat.resize(20); }, Blamed::Dat, "too short for a header"},
     Corruption{"wrong magic", [](Pair& p) { p.dat[3] = 'X'; }, Blamed::Dat, "not a tracker data file"},
-    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 1"},
+    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 2"},
     Corruption{"count differs from the xml", [](Pair& p) { Replace(p.xml, "  <ImageTarget name=\"blank\"", "  <!-- "); Replace(p.xml, "905\"/>", "-->"); },
                Blamed::Dat, "holds 3 targets but"},
     Corruption{"truncated", [](Pair& p) { p.dat.pop_back(); }, Blamed::Dat, "truncated"},
@@ -267,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
                Blamed::Xml, "not a tracker database: the root element is <Scene>"},
     Corruption{"database name is a path", [](Pair& p) { Replace(p.xml, "name=\"Book\"", "name=\"../Book\""); }, Blamed::Xml,
                "line 2: database name: the name must not be a path"},
-    Corruption{"xml of a newer version", [](Pair& p) { Replace(p.xml, "version=\"1\">", "version=\"2\">"); }, Blamed::Xml,
-               "line 2: version 2, this build reads version 1"},
+    Corruption{"xml of a newer version", [](Pair& p) { Replace(p.xml, "version=\"2\">", "version=\"3\">"); }, Blamed::Xml,
+               "line 2: version 3, this build reads version 2"},
     Corruption{"missing attribute", [](Pair& p) { Replace(p.xml, " imageSize=\"640 905\"", ""); }, Blamed::Xml,
                "line 5: <ImageTarget> is missing attribute imageSize"},
     Corruption{"unknown attribute", [](Pair& p) { Replace(p.xml, "<ImageTarget name=\"blank\"", "<ImageTarget colour=\"red\" name=\"blank\""); },
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
                Blamed::Xml, "unexpected element <Page> in <TrackerDatabase>"},
     Corruption{"root never closed", [](Pair& p) { Replace(p.xml, "</TrackerDatabase>\n", ""); }, Blamed::Xml,
                "missing </TrackerDatabase>"},
-    Corruption{"content after the root", [](Pair& p) { p.xml += "<TrackerDatabase name=\"Two\" version=\"1\"/>"; }, Blamed::Xml,
+    Corruption{"content after the root", [](Pair& p) { p.xml += "<TrackerDatabase name=\"Two\" version=\"2\"/>"; }, Blamed::Xml,
                "unexpected content after </TrackerDatabase>"}),
     test::CaseName());
 

@@ -25,7 +25,7 @@ protected:
         TargetDatabase db;
         db.name = "Book";
         for (int i = 0; i < 2; ++i) db.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
-        KeepDistinctiveFeatures(db);
+        MarkSharedFeatures(db);
         WriteDatabase(db, folder_.root());
     }
 
@@ -82,7 +82,7 @@ TEST_F(VisionTrackerTest, FindsThePageInViewWithItsPoseAndLosesItWhenItGoes) {
 }
 
 TEST_F(VisionTrackerTest, BadDataAndAClosedCameraAreReportedAndTrackingGoesOn) {
-    folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"1\"></TrackerDatabase>");
+    folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"2\"></TrackerDatabase>");
     folder_.Write("Broken.dat", "LPTRKDAT");
     VisionTracker tracker(std::make_unique<WebcamSource>("/dev/video-none"));
     EXPECT_TRUE(tracker.LoadData({(folder_.root() / "Broken.xml").string(), (folder_.root() / "Book.xml").string()}));
