@@ -168,7 +168,8 @@ std::optional<Detection> Detector::Verify(int target) {
     const Agreement agreement = appearance.Compare(levels_, h);
     if (agreement.cells < options_.minAgreementCells || agreement.share() < options_.minAgreement ||
         agreement.hidden > options_.maxHidden * (agreement.cells + agreement.hidden) ||
-        agreement.distinctive < options_.minDistinctiveCells)
+        agreement.distinctive < options_.minDistinctiveCells ||
+        agreement.distinctive < options_.minDistinctiveAgreement * agreement.distinctiveCells)
         return std::nullopt;
 
     Detection d;

@@ -56,6 +56,9 @@ struct DetectorOptions {
     int minAgreementCells = 6;
     double maxHidden = 0.3;      // of those cells, the share that may be hidden (a hand)
     int minDistinctiveCells = 4; // agreeing cells holding features no other page shares
+    // Of the cells in view holding such features, those that look right: a page that shares
+    // pictures with this one agrees where they are shared, not where this page is its own.
+    double minDistinctiveAgreement = 0.6;
     QuadLimits quad;
     // The first homography only has to be a camera's view of some page-shaped thing.
     QuadLimits seedQuad{.minArea = 400, .maxVisibleDepthRatio = 30};

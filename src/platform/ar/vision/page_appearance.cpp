@@ -210,6 +210,7 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
             continue;
         }
         ++result.cells;
+        result.distinctiveCells += distinctive_[cellIndex_[i]];
         if (ncc_[i] < kAgreeingNcc) continue;
         ++result.agreeing;
         result.distinctive += distinctive_[cellIndex_[i]];

@@ -32,6 +32,7 @@ struct Agreement {
     int agreeing = 0;  // of those, how many look like the page
     int hidden = 0;    // cells in view whose texture is gone (a hand, glare, heavy blur)
     int distinctive = 0;  // agreeing cells where the page has features no other page shares
+    int distinctiveCells = 0;  // such cells among `cells`, agreeing or not
     double share() const { return cells > 0 ? double(agreeing) / cells : 0.0; }
 };
 
