@@ -3,7 +3,10 @@
 // from the file and carried on.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/account/account_fixture.h"
+#include "app/tools/accounts_command.h"
 #include "platform/backend/embedded_store.h"
 #include "platform/backend/store_factory.h"
 
@@ -94,6 +97,27 @@ TEST_F(EmbeddedProgressTest, StepsReachTheFileAndARestartCarriesOnFromIt) {
     EXPECT_EQ(backend::TextOf(record.at("Experiments")),
               R"({"Experiments":{"Planets":{"TotalExperiments":100,"ExperimentViewedList":["Mars","Venus","Earth"]}},"TotalProgress":75,"CurrentTotalCount":3})");
     EXPECT_EQ(Stored("AppProgress").at(test::kAppName), 75);
+}
+
+// How a family is set up on a device: the accounts command adds the parent and a child, and
+// the parent then signs in on the screen and finds the child.
+TEST_F(EmbeddedProgressTest, AParentAddedByTheAccountsCommandSignsInAndFindsTheChild) {
+    tools::AccountsOptions options;
+    options.store = file;
+    options.storeOptions.fastPasswordHashing = true;
+    std::istringstream password(std::string(test::kParentPassword) + "\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(tools::AddParentCommand(options, test::kParentEmail, {password, out, err}), 0) << err.str();
+    std::istringstream none;
+    ASSERT_EQ(tools::AddChildCommand(options, test::kParentEmail, "Ada", {none, out, err}), 0) << err.str();
+
+    LoadScreen();
+    Settle();
+    SignIn(test::kParentEmail, test::kParentPassword);
+    Settle();
+    ASSERT_TRUE(Logged(LogLevel::Info, "login success"));
+    EXPECT_EQ(Box(0)->childNickTxt->text, "Ada");
+    EXPECT_FALSE(ParentData::state().childDocumentId.empty());
 }
 
 }  // namespace
