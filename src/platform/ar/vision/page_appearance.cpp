@@ -114,7 +114,6 @@ const cv::Mat& FrameLevels::Level(int level) {
 
 PageAppearance::PageAppearance(const TargetRecord& target)
     : reference_(target.reference),
-      referenceScale_(target.referenceScale > 0 ? target.referenceScale : 1),
       pageWidth_(std::max(1, target.imageWidth)),
       pageHeight_(std::max(1, target.imageHeight)) {
     SpreadKeypoints(target, 10, 2, anchors_);

@@ -60,7 +60,6 @@ private:
     bool RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame);
 
     cv::Mat reference_;
-    double referenceScale_ = 1;
     int pageWidth_, pageHeight_;
     std::vector<cv::Point2f> anchors_;  // in page pixels
     // Comparison: the page at a fixed small size, cut into cells.
