@@ -38,7 +38,8 @@ bool Same(const lp::vision::TargetRecord& a, const lp::vision::TargetRecord& b) 
         const cv::KeyPoint& x = a.keypoints[i];
         const cv::KeyPoint& y = b.keypoints[i];
         if (!SameBits(x.pt.x, y.pt.x) || !SameBits(x.pt.y, y.pt.y) || !SameBits(x.size, y.size) ||
-            !SameBits(x.angle, y.angle) || !SameBits(x.response, y.response) || x.octave != y.octave)
+            !SameBits(x.angle, y.angle) || !SameBits(x.response, y.response) || x.octave != y.octave ||
+            x.class_id != y.class_id)
             return false;
     }
     return true;

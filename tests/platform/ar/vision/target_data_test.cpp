@@ -30,6 +30,7 @@ TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size 
     for (int i = 0; i < keypoints; ++i) {
         cv::KeyPoint k(rng.uniform(0.f, float(image.width)), rng.uniform(0.f, float(image.height)), rng.uniform(7.f, 40.f),
                        rng.uniform(0.f, 360.f), rng.uniform(1e-5f, 1e-2f), rng.uniform(0, 8));
+        if (i % 2) k.class_id = kSharedFeature;
         target.keypoints.push_back(k);
     }
     if (keypoints > 0) {
@@ -80,7 +81,8 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
             const cv::KeyPoint& x = e.keypoints[k];
             const cv::KeyPoint& y = a.keypoints[k];
             EXPECT_TRUE(SameBits(x.pt.x, y.pt.x) && SameBits(x.pt.y, y.pt.y) && SameBits(x.size, y.size) &&
-                        SameBits(x.angle, y.angle) && SameBits(x.response, y.response) && x.octave == y.octave)
+                        SameBits(x.angle, y.angle) && SameBits(x.response, y.response) && x.octave == y.octave &&
+                        x.class_id == y.class_id)
                 << "keypoint " << k;
         }
         EXPECT_TRUE(SameBytes(a.descriptors, e.descriptors));
