@@ -152,7 +152,7 @@ void DescriptorIndex::Build() {
 // Calls visit(entry) for every entry in the query's buckets; visit returns the bits it still
 // wants compared, or nothing. Entries turn up once per table they share with the query.
 template <class Visit>
-LP_HAMMING_TARGET void DescriptorIndex::Probe(const uint64_t* query, Visit&& visit) {
+LP_HAMMING_TARGET void DescriptorIndex::Probe(const uint64_t* query, Visit&& visit) const {
     if (entries_.empty()) return;
     const int flips = options_.probeNeighbours ? options_.keyBits : 0;
     for (size_t t = 0; t < bits_.size(); ++t) {
@@ -195,7 +195,7 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
     });
 }
 
-void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) {
+void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) const {
     uint64_t q[kWords];
     std::memcpy(q, query, kDescriptorBytes);
     found.clear();

@@ -55,8 +55,8 @@ public:
     // `skip` (optional, one flag per page) hides pages.
     void PagesNear(const uint8_t* query, int maxDistance, const std::vector<uint8_t>* skip, std::vector<PageHit>& pages);
     // Every entry within `maxDistance` that the tables find, as (entry, distance); an entry
-    // found in several tables is listed as often.
-    void Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found);
+    // found in several tables is listed as often. Safe to call from several threads at once.
+    void Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) const;
 
     static int Distance(const uint8_t* a, const uint8_t* b);
 
@@ -66,7 +66,7 @@ private:
     void ChooseBits();
     uint32_t Key(int table, const uint64_t* words) const;
     template <class Visit>
-    void Probe(const uint64_t* query, Visit&& visit);
+    void Probe(const uint64_t* query, Visit&& visit) const;
 
     IndexOptions options_;
     std::vector<std::vector<int>> bits_;              // per table: the sampled bit positions

@@ -3,8 +3,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,16 +172,24 @@ void MarkSharedFeatures(TargetDatabase& db) {
     for (size_t t = 0; t < db.targets.size(); ++t) index.Add(int(t), db.targets[t]);
     index.Build();
 
-    std::vector<std::pair<int, int>> near;
-    for (size_t t = 0; t < db.targets.size(); ++t) {
-        TargetRecord& record = db.targets[t];
-        for (int i = 0; i < record.descriptors.rows; ++i) {
-            index.Near(record.descriptors.ptr(i), kSharedDistance, near);
-            const bool shared = std::any_of(near.begin(), near.end(),
-                                            [&](const auto& n) { return index.entry(n.first).target != int(t); });
-            if (shared) record.keypoints[size_t(i)].class_id = kSharedFeature;
+    // Each page only marks its own features, so the pages are shared out between threads.
+    std::atomic<size_t> nextPage{0};
+    const auto markPages = [&] {
+        std::vector<std::pair<int, int>> near;
+        for (size_t t; (t = nextPage++) < db.targets.size();) {
+            TargetRecord& record = db.targets[t];
+            for (int i = 0; i < record.descriptors.rows; ++i) {
+                index.Near(record.descriptors.ptr(i), kSharedDistance, near);
+                const bool shared = std::any_of(near.begin(), near.end(),
+                                                [&](const auto& n) { return index.entry(n.first).target != int(t); });
+                if (shared) record.keypoints[size_t(i)].class_id = kSharedFeature;
+            }
         }
-    }
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
+    markPages();
 }
 
 FeatureRating RateImage(const cv::Mat& pageBgr) {
