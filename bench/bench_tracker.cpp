@@ -350,9 +350,10 @@ std::vector<int> Range(int first, int count) {
 // Detects in a frame with book `book`, answering with whole-book page numbers.
 using DetectFn = std::function<std::optional<Found>(size_t book, const cv::Mat& gray)>;
 
-DetectFn DetectWith(std::vector<std::unique_ptr<OurBook>>& books) {
-    return [&books](size_t b, const cv::Mat& gray) -> std::optional<Found> {
-        const auto d = books[b]->detector.Detect(gray);
+// `looks`: All for still pictures; a live camera gets one slanted look a frame.
+DetectFn DetectWith(std::vector<std::unique_ptr<OurBook>>& books, lp::vision::Looks looks = lp::vision::Looks::All) {
+    return [&books, looks](size_t b, const cv::Mat& gray) -> std::optional<Found> {
+        const auto d = books[b]->detector.Detect(gray, looks);
         if (!d) return std::nullopt;
         return Found{books[b]->pages[static_cast<size_t>(d->target)], d->corners};
     };
@@ -401,6 +402,7 @@ struct Score {
     int views = 0, found = 0, wrong = 0;  // views of book pages
     int negatives = 0, negativeHits = 0;  // frames of no book page
     std::vector<double> ms;               // per view
+    std::vector<double> negativeMs;       // per frame of no book page
     std::vector<double> cornerError;      // per right answer
     std::vector<const View*> tried, missed;
 
@@ -415,6 +417,7 @@ void Tally(const std::vector<const View*>& frames, const std::vector<Outcome>& o
         if (v.page < 0) {
             ++s.negatives;
             s.negativeHits += o.found.has_value();
+            s.negativeMs.push_back(o.ms);
             continue;
         }
         ++s.views;
@@ -483,7 +486,7 @@ void ScoreTracking(const Pages& all, OurBook& book, const Config& config, TrackS
                 ++s.lost;
                 following = false;
             }
-            const auto found = book.detector.Detect(gray);
+            const auto found = book.detector.Detect(gray, lp::vision::Looks::OneSlant);
             if (found && book.pages[static_cast<size_t>(found->target)] == page) {
                 tracker.Start(gray, *found, book.detector.target(found->target));
                 following = true;
@@ -558,7 +561,10 @@ std::string Format(const char* format, Values... values) {
 }
 
 std::string Percent(const Score& s) { return s.views ? Format("%.1f%% (%d/%d)", s.recall(), s.found, s.views) : "-"; }
-std::string Times(const Score& s) { return s.ms.empty() ? "-" : Format("%.1f / %.1f", Median(s.ms), Percentile(s.ms, 0.95)); }
+std::string Times(const std::vector<double>& ms) {
+    return ms.empty() ? "-" : Format("%.1f / %.1f", Median(ms), Percentile(ms, 0.95));
+}
+std::string Times(const Score& s) { return Times(s.ms); }
 std::string Verdict(bool measured, bool met) { return !measured ? "not measured" : met ? "met" : "NOT MET"; }
 std::string Plural(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
@@ -702,7 +708,7 @@ int main(int argc, char** argv) {
     if (!mainOurs.empty()) {
         progress("tracking and first sight");
         ScoreTracking(pages, *mainOurs.front(), config, tracking);
-        ScoreSlides(pages, config, config.slides, DetectWith(mainOurs), slidesOurs);
+        ScoreSlides(pages, config, config.slides, DetectWith(mainOurs, lp::vision::Looks::OneSlant), slidesOurs);
         ScoreSlides(pages, config, config.baselineSlides, DetectWith(mainBaseline), slidesBaseline);
     }
     progress("done");
@@ -744,6 +750,11 @@ int main(int argc, char** argv) {
         rows.push_back({"detect ms median / p95, " + Plural(r.size, "target"), Times(r.ours),
                         Times(r.baseline) + sample(r.ours, r.baseline), goal, verdict});
     }
+    // A camera pointed at no page still runs detection every frame.
+    for (const SizeResult* r : {main, big})
+        if (r && !r->ours.negativeMs.empty())
+            rows.push_back({"detect ms median / p95, no page, " + Plural(r->size, "target"), Times(r->ours.negativeMs),
+                            Times(r->baseline.negativeMs), "", ""});
     for (const SizeResult& r : results) {
         if (&r == main) continue;
         std::string goal, verdict;

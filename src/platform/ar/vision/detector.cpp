@@ -66,41 +66,62 @@ PageAppearance& Detector::Appearance(int target) {
     return *a;
 }
 
-std::optional<Detection> Detector::Detect(const cv::Mat& gray) { return Detect(gray, {}); }
+std::optional<Detection> Detector::Detect(const cv::Mat& gray, Looks looks) { return Detect(gray, {}, looks); }
 
-std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const int> skip) {
-    FindCandidates(gray, skip);
-    for (int t : candidates_)
-        if (auto found = Verify(t)) return found;
+std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const int> skip, Looks looks) {
+    if (!SetFrame(gray, skip)) return std::nullopt;
+    extractor_.Extract(gray, keypoints_, descriptors_);
+    FindCandidates(options_.candidates);
+    if (auto found = VerifyCandidates()) return found;
+
+    // Seen straighter, a steep page's features describe like its own. Pages already turned down
+    // are tried again: the frame's features are new, not the pages.
+    const int directions = options_.slantDirections;
+    const int looksLeft = directions <= 0 ? 0 : looks == Looks::All ? directions : 1;
+    for (int i = 0; i < looksLeft; ++i) {
+        int direction = i;
+        if (looks == Looks::OneSlant) {
+            direction = nextSlant_ % directions;
+            nextSlant_ = (direction + 1) % directions;
+        }
+        slanted_.Extract(extractor_, gray, options_.slantStretch, direction, directions, keypoints_, descriptors_);
+        FindCandidates(options_.slantCandidates);
+        if (auto found = VerifyCandidates()) return found;
+    }
     return std::nullopt;
 }
 
 void Detector::DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t maxPages, std::vector<Detection>& found) {
     found.clear();
-    FindCandidates(gray, skip);
+    if (!SetFrame(gray, skip)) return;
+    extractor_.Extract(gray, keypoints_, descriptors_);
+    FindCandidates(options_.candidates);
     for (int t : candidates_)
         if (auto d = Verify(t)) found.push_back(*d);
     std::sort(found.begin(), found.end(), [](const Detection& a, const Detection& b) { return a.inliers > b.inliers; });
     if (found.size() > maxPages) found.resize(maxPages);
 }
 
-void Detector::FindCandidates(const cv::Mat& gray, std::span<const int> skip) {
+bool Detector::SetFrame(const cv::Mat& gray, std::span<const int> skip) {
     candidates_.clear();
-    if (targets_.empty() || gray.empty()) return;
+    if (targets_.empty() || gray.empty()) return false;
     CV_Assert(gray.type() == CV_8UC1);
     levels_.Set(gray);
-    extractor_.Extract(gray, keypoints_, descriptors_);
-    matcher_.SetFrame(keypoints_, descriptors_, gray.size());
-
     skip_.assign(targets_.size(), 0);
-    bool skipping = false;
+    skipping_ = false;
     for (int t : skip) {
         if (t < 0 || size_t(t) >= targets_.size()) continue;
         skip_[size_t(t)] = 1;
-        skipping = true;
+        skipping_ = true;
     }
+    return true;
+}
+
+void Detector::FindCandidates(int count) {
+    candidates_.clear();
+    matcher_.SetFrame(keypoints_, descriptors_, levels_.size());
     for (int i = 0; i < descriptors_.rows; ++i) {
-        index_.PagesNear(descriptors_.ptr(i), options_.voteDistance, skipping ? &skip_ : nullptr, near_);
+        index_.PagesNear(descriptors_.ptr(i), options_.voteDistance, skipping_ ? &skip_ : nullptr, near_);
         // Only the pages about as near as the nearest get a say, the nearest the most: a
         // feature every page has something like tells nothing.
         int nearest = 256;
@@ -118,10 +139,16 @@ void Detector::FindCandidates(const cv::Mat& gray, std::span<const int> skip) {
         return float(votes_[size_t(a)]) * voteScale_[size_t(a)] > float(votes_[size_t(b)]) * voteScale_[size_t(b)];
     });
     for (int t : voted_) {
-        if (int(candidates_.size()) < options_.candidates && votes_[size_t(t)] >= options_.minVotes) candidates_.push_back(t);
+        if (int(candidates_.size()) < count && votes_[size_t(t)] >= options_.minVotes) candidates_.push_back(t);
         votes_[size_t(t)] = 0;
     }
     voted_.clear();
+}
+
+std::optional<Detection> Detector::VerifyCandidates() {
+    for (int t : candidates_)
+        if (auto found = Verify(t)) return found;
+    return std::nullopt;
 }
 
 std::optional<Detection> Detector::Verify(int target) {

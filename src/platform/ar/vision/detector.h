@@ -3,7 +3,9 @@
 // looked up in one index over every page's descriptors, each voting for the pages that have a
 // feature like it; only the few pages with the most votes are matched in full — a robust
 // homography, guided matching, then outline, spread and appearance checks — and the first
-// that passes them all is the answer. A page it is unsure of is not reported.
+// that passes them all is the answer. A page it is unsure of is not reported. A frame that
+// shows no page head-on is looked at again stretched, as a steeply tilted page would be seen
+// straighter (SlantedLook).
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include "platform/ar/vision/page_matcher.h"
 #include "platform/ar/vision/page_appearance.h"
 #include "platform/ar/vision/page_geometry.h"
+#include "platform/ar/vision/slanted_look.h"
 #include "platform/ar/vision/target_record.h"
 
 namespace lp::vision {
@@ -62,6 +65,17 @@ struct DetectorOptions {
     QuadLimits quad;
     // The first homography only has to be a camera's view of some page-shaped thing.
     QuadLimits seedQuad{.minArea = 400, .maxVisibleDepthRatio = 30};
+    // Slanted looks: the frame stretched by this much (a page tilted by about 50°) along each
+    // of so many directions, and the pages that then draw the most votes matched in full.
+    int slantDirections = 4;
+    double slantStretch = 1.6;
+    int slantCandidates = 2;
+};
+
+// How much of the search one call makes.
+enum class Looks {
+    All,       // head-on, then every slanted look: a still picture has one chance
+    OneSlant,  // head-on and the next slanted look in turn: a camera shows the page again
 };
 
 class Detector {
@@ -78,21 +92,27 @@ public:
     const TargetRecord& target(int index) const { return targets_[size_t(index)]; }
 
     // `gray`: the camera frame, 8-bit single channel.
-    std::optional<Detection> Detect(const cv::Mat& gray);
+    std::optional<Detection> Detect(const cv::Mat& gray, Looks looks = Looks::All);
     // The same, ignoring the pages listed in `skip`.
-    std::optional<Detection> Detect(const cv::Mat& gray, std::span<const int> skip);
-    // Every page found, up to `maxPages`, most inliers first; none of those in `skip`.
+    std::optional<Detection> Detect(const cv::Mat& gray, std::span<const int> skip, Looks looks = Looks::All);
+    // Every page found head-on, up to `maxPages`, most inliers first; none of those in `skip`.
     void DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t maxPages, std::vector<Detection>& found);
 
     const DetectorOptions& options() const { return options_; }
 
 private:
-    void FindCandidates(const cv::Mat& gray, std::span<const int> skip);
+    // Takes the frame and the pages to skip; false when there is nothing to search.
+    bool SetFrame(const cv::Mat& gray, std::span<const int> skip);
+    // The pages the current features vote for, up to `count`, best first, into candidates_.
+    void FindCandidates(int count);
+    std::optional<Detection> VerifyCandidates();
     std::optional<Detection> Verify(int target);
     PageAppearance& Appearance(int target);
 
     DetectorOptions options_;
     FeatureExtractor extractor_;
+    SlantedLook slanted_;
+    int nextSlant_ = 0;
     PageMatcher matcher_;
     DescriptorIndex index_;
     std::vector<TargetRecord> targets_;
@@ -106,6 +126,7 @@ private:
     std::vector<float> voteScale_;  // per page
     std::vector<DescriptorIndex::PageHit> near_;
     std::vector<uint8_t> skip_;
+    bool skipping_ = false;
     std::vector<cv::Point2f> pagePoints_, framePoints_, hull_, hullCorners_;
     cv::Mat inlierMask_;
     PageView view_, refinedView_;

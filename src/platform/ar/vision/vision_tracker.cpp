@@ -123,7 +123,8 @@ bool VisionTracker::Update(ar::TrackingState& state, bool tracking) {
     }
     if (!found) {
         const auto start = std::chrono::steady_clock::now();
-        found = detector_.Detect(gray_);
+        // One slanted look a frame: the next frame shows the page again, and the picture stays live.
+        found = detector_.Detect(gray_, Looks::OneSlant);
         lastDetectMs_ = MillisecondsSince(start);
         if (found) follower_.Start(gray_, *found, detector_.target(found->target));
     }

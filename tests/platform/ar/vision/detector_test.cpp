@@ -1,0 +1,102 @@
+#include "platform/ar/vision/detector.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/tools/book_pages.h"
+#include "platform/ar/vision/target_builder.h"
+#include "vision_pictures.h"
+
+namespace lp::vision {
+namespace {
+
+// Two pages of a made-up book, seen slightly blurred at 640×480 over a cluttered desk.
+class DetectorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pages_ = tools::GenerateBookPages(2, 11, 600, 848);
+        for (int i = 0; i < 2; ++i) book_.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
+        MarkSharedFeatures(book_);
+    }
+    static void TearDownTestSuite() {
+        pages_.clear();
+        book_.targets.clear();
+    }
+
+    // `tiltX` turns the page's top away, `tiltY` its right side; degrees.
+    static cv::Mat View(const cv::Mat& page, double tiltX, double tiltY, double coverage, cv::Matx33d& pageToFrame) {
+        test::ViewPose pose;
+        pose.tiltX = tiltX;
+        pose.tiltY = tiltY;
+        pose.roll = 10;
+        pose.coverage = coverage;
+        pageToFrame = test::ViewHomography(page.size(), {640, 480}, pose);
+        cv::Mat gray;
+        cv::cvtColor(test::RenderView(page, pageToFrame, test::MakeClutter({640, 480}, 5)), gray, cv::COLOR_BGR2GRAY);
+        cv::GaussianBlur(gray, gray, {0, 0}, 1.0);
+        return gray;
+    }
+
+    static std::unique_ptr<Detector> Make(int slantDirections = DetectorOptions{}.slantDirections) {
+        DetectorOptions options;
+        options.slantDirections = slantDirections;
+        auto detector = std::make_unique<Detector>(options);
+        detector->Add(book_);
+        return detector;
+    }
+
+    static inline std::vector<cv::Mat> pages_;
+    static inline TargetDatabase book_;
+};
+
+// So steep that the page's features no longer describe like the page's own: the head-on look
+// misses most of these, the slanted looks stretch the frame back and find each, in place.
+TEST_F(DetectorTest, SlantedLooksFindSteepPagesTheHeadOnLookMisses) {
+    struct Steep {
+        double tiltX, tiltY, coverage;
+    };
+    const Steep views[] = {{-72, 0, 0.2}, {0, -72, 0.2}, {0, 75, 0.2}, {-75, 0, 0.2}, {-75, 0, 0.35}, {0, -75, 0.2}};
+    auto headOn = Make(0);
+    auto slanted = Make();
+    int missedHeadOn = 0;
+    for (const Steep& v : views) {
+        cv::Matx33d truth;
+        const cv::Mat gray = View(pages_[1], v.tiltX, v.tiltY, v.coverage, truth);
+        missedHeadOn += !headOn->Detect(gray);
+        const auto found = slanted->Detect(gray);
+        ASSERT_TRUE(found) << "tilt " << v.tiltX << ", " << v.tiltY;
+        EXPECT_EQ(found->target, 1);
+        EXPECT_LT(test::MaxCornerError(found->corners, test::ProjectCorners(truth, pages_[1].size())), 6.0)
+            << "tilt " << v.tiltX << ", " << v.tiltY;
+    }
+    EXPECT_GE(missedHeadOn, 4) << "the views must be steep enough to need the slanted looks";
+}
+
+// A live camera gets one slanted look a frame, in turn: a page tilted top-down needs the
+// vertical stretch, the third of four, and is found on the third frame, not the first.
+TEST_F(DetectorTest, ALiveCameraGetsOneSlantedLookAFrame) {
+    cv::Matx33d truth;
+    const cv::Mat gray = View(pages_[1], -75, 0, 0.35, truth);
+    auto live = Make();
+    int frames = 1;
+    while (frames <= 4 && !live->Detect(gray, Looks::OneSlant)) ++frames;
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(Make()->Detect(gray, Looks::All)) << "a still picture gets every look at once";
+}
+
+// Stretched pictures of what is no page of the book still find nothing.
+TEST_F(DetectorTest, SlantedLooksFindNothingWhereThereIsNoPage) {
+    const cv::Mat lookAlike = tools::GenerateLookAlikes(1, 11, 600, 848)[0];
+    auto detector = Make();
+    cv::Mat desk;
+    cv::cvtColor(test::MakeClutter({640, 480}, 9), desk, cv::COLOR_BGR2GRAY);
+    EXPECT_FALSE(detector->Detect(desk));
+    for (const double tilt : {0.0, -60.0, 72.0}) {
+        cv::Matx33d unused;
+        EXPECT_FALSE(detector->Detect(View(lookAlike, tilt, 0, 0.35, unused))) << "look-alike, tilt " << tilt;
+    }
+}
+
+}  // namespace
+}  // namespace lp::vision
