@@ -665,6 +665,7 @@ int main(int argc, char** argv) {
     struct SizeResult {
         int size = 0;
         Score ours, baseline;
+        Score live;  // frames of no page, one slanted look each, as the live camera gets
         double loadMs = 0;
     };
     std::vector<SizeResult> results;
@@ -690,6 +691,8 @@ int main(int argc, char** argv) {
         std::vector<const View*> frames = allViews;
         if (withNegatives) frames.insert(frames.end(), allNegatives.begin(), allNegatives.end());
         Tally(frames, Run(frames, bookOf, [&] { return DetectWith(ours); }, 1), r.ours);
+        if (withNegatives)
+            Tally(allNegatives, Run(allNegatives, bookOf, [&] { return DetectWith(ours, lp::vision::Looks::OneSlant); }, 1), r.live);
 
         const auto sampled = config.baselineViews.find(size);
         std::vector<const View*> baselineFrames = Sample(views, sampled == config.baselineViews.end() ? -1 : sampled->second);
@@ -751,10 +754,12 @@ int main(int argc, char** argv) {
                         Times(r.baseline) + sample(r.ours, r.baseline), goal, verdict});
     }
     // A camera pointed at no page still runs detection every frame.
-    for (const SizeResult* r : {main, big})
-        if (r && !r->ours.negativeMs.empty())
-            rows.push_back({"detect ms median / p95, no page, " + Plural(r->size, "target"), Times(r->ours.negativeMs),
-                            Times(r->baseline.negativeMs), "", ""});
+    for (const SizeResult* r : {main, big}) {
+        if (!r || r->ours.negativeMs.empty()) continue;
+        rows.push_back({"detect ms median / p95, no page, " + Plural(r->size, "target"), Times(r->ours.negativeMs),
+                        Times(r->baseline.negativeMs), "", ""});
+        rows.push_back({"  the same, live camera (one slanted look)", Times(r->live.negativeMs), "-", "", ""});
+    }
     for (const SizeResult& r : results) {
         if (&r == main) continue;
         std::string goal, verdict;

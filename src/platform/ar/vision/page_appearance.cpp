@@ -174,12 +174,14 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
     while (level + 1 < FrameLevels::kLevels && typical / (1 << (level + 1)) >= 1) ++level;
     cv::warpPerspective(frame.Level(level), warped_, HalveMap(level) * smallToFrame, small_.size(),
                         cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    // refSoft_ never shares small_'s pixels: blurring into it would soften the page for good.
     const double softer = 1 / typical;
-    if (softer > 1.2)
+    const cv::Mat* reference = &small_;
+    if (softer > 1.2) {
         cv::GaussianBlur(small_, refSoft_, cv::Size(), 0.5 * std::sqrt(softer * softer - 1));
-    else
-        refSoft_ = small_;
-    AlongLineGradient(refSoft_, refGrad_);
+        reference = &refSoft_;
+    }
+    AlongLineGradient(*reference, refGrad_);
     AlongLineGradient(warped_, frameGrad_);
 
     ratio_.clear();
