@@ -69,9 +69,7 @@ PageAppearance& Detector::Appearance(int target) {
 std::optional<Detection> Detector::Detect(const cv::Mat& gray, Looks looks) { return Detect(gray, {}, looks); }
 
 std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const int> skip, Looks looks) {
-    if (!SetFrame(gray, skip)) return std::nullopt;
-    extractor_.Extract(gray, keypoints_, descriptors_);
-    FindCandidates(options_.candidates);
+    if (!LookHeadOn(gray, skip)) return std::nullopt;
     if (auto found = VerifyCandidates()) return found;
 
     // Seen straighter, a steep page's features describe like its own. Pages already turned down
@@ -93,16 +91,14 @@ std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const i
 
 void Detector::DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t maxPages, std::vector<Detection>& found) {
     found.clear();
-    if (!SetFrame(gray, skip)) return;
-    extractor_.Extract(gray, keypoints_, descriptors_);
-    FindCandidates(options_.candidates);
+    if (!LookHeadOn(gray, skip)) return;
     for (int t : candidates_)
         if (auto d = Verify(t)) found.push_back(*d);
     std::sort(found.begin(), found.end(), [](const Detection& a, const Detection& b) { return a.inliers > b.inliers; });
     if (found.size() > maxPages) found.resize(maxPages);
 }
 
-bool Detector::SetFrame(const cv::Mat& gray, std::span<const int> skip) {
+bool Detector::LookHeadOn(const cv::Mat& gray, std::span<const int> skip) {
     candidates_.clear();
     if (targets_.empty() || gray.empty()) return false;
     CV_Assert(gray.type() == CV_8UC1);
@@ -114,6 +110,8 @@ bool Detector::SetFrame(const cv::Mat& gray, std::span<const int> skip) {
         skip_[size_t(t)] = 1;
         skipping_ = true;
     }
+    extractor_.Extract(gray, keypoints_, descriptors_);
+    FindCandidates(options_.candidates);
     return true;
 }
 

@@ -101,8 +101,9 @@ public:
     const DetectorOptions& options() const { return options_; }
 
 private:
-    // Takes the frame and the pages to skip; false when there is nothing to search.
-    bool SetFrame(const cv::Mat& gray, std::span<const int> skip);
+    // Takes the frame and the pages to skip, and finds the candidates of its own features;
+    // false when there is nothing to search.
+    bool LookHeadOn(const cv::Mat& gray, std::span<const int> skip);
     // The pages the current features vote for, up to `count`, best first, into candidates_.
     void FindCandidates(int count);
     std::optional<Detection> VerifyCandidates();

@@ -19,7 +19,19 @@ public:
                  std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors);
 
 private:
-    cv::Mat stretched_, inside_, frameMask_;
+    // Per direction, kept between frames: the same frame size and stretch give the same map.
+    struct Stretch {
+        cv::Size frame;
+        double by = 0;
+        int directions = 0;
+        cv::Matx23d toStretched, back;
+        cv::Size size;
+        cv::Mat inside;  // where the frame lies in the stretched picture, clear of its edge
+        cv::Mat picture;
+    };
+    Stretch& Prepare(cv::Size frame, double stretch, int direction, int directions);
+
+    std::vector<Stretch> stretches_;
 };
 
 }  // namespace lp::vision
