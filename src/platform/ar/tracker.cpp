@@ -16,7 +16,7 @@ namespace lp::ar {
 Tracker::Tracker() : backend_(std::make_unique<ScriptedTracker>()) {
     // After every Update: the app has routed this frame's result, so a newly found target has
     // been placed before the camera is registered to it.
-    Runtime::Current().AddPhaseHook(Phase::Routines, [this] { RegisterCamera(); });
+    Runtime::Current().AddPhaseHook(Phase::Routines, HookOrder::TrackerCamera, [this] { RegisterCamera(); });
 }
 
 Tracker& Tracker::Get() { return Runtime::Current().Global<Tracker>(); }

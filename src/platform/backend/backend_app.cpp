@@ -21,7 +21,7 @@ Apps& TheApps() {
     Apps& apps = runtime.Global<Apps>();
     if (!apps.hooked) {
         apps.hooked = true;
-        runtime.AddPhaseHook(Phase::Routines, [&apps, &runtime] {
+        runtime.AddPhaseHook(Phase::Routines, HookOrder::BackendRetry, [&apps, &runtime] {
             for (auto& [location, session] : apps.byLocation) session->RetryPending(runtime.time().realtimeSinceStartup);
         });
     }

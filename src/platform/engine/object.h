@@ -1,7 +1,7 @@
 #pragma once
 // Base of everything the runtime owns (scene objects and components). Each object sits in a
-// slot of the runtime's table; a slot's generation changes when its object is freed, which is
-// how a Ref<T> tells a live target from a stale one.
+// slot of the runtime's table; each object gets a generation of its own, which the slot holds
+// while the object lives: that is how a Ref<T> tells a live target from a stale one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +12,11 @@ class Runtime;
 class Object;
 
 namespace detail {
+// A free slot's generation; a live object's is unique in the process (a Ref of 0 never matches).
+inline constexpr uint32_t kFreeGeneration = 0;
 struct Slot {
     Object* object = nullptr;
-    uint32_t generation = 1;
+    uint32_t generation = kFreeGeneration;
 };
 // The slot table of the one runtime of this process (null when there is none).
 inline std::vector<Slot>* currentSlots = nullptr;

@@ -1,8 +1,10 @@
 #include "platform/engine/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/engine/registry.h"
 
@@ -19,7 +21,7 @@ void EachInTree(GameObject& object, Callback&& callback) {
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
-      hooks_(static_cast<size_t>(Phase::EndOfFrame) + 1),
+      hooks_(kPhaseCount),
       application_(ApplicationOptions{options_.contentPath, options_.persistentDataPath, {}}),
       assets_(options_.contentPath),
       scenes_(*this) {
@@ -49,6 +51,15 @@ Runtime& Runtime::Current() {
     return *current_;
 }
 
+// Generations are numbered across every runtime of the process, so a Ref kept from a runtime
+// that has ended never matches an object of a later one that reuses its slot.
+uint32_t Runtime::NextGeneration() {
+    static std::atomic<uint32_t> last{detail::kFreeGeneration};
+    uint32_t generation = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (generation == detail::kFreeGeneration) generation = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return generation;
+}
+
 size_t Runtime::NextGlobalId() {
     static size_t next = 0;
     return next++;
@@ -59,28 +70,66 @@ Preferences& Runtime::prefs() {
     return *prefs_;
 }
 
-void Runtime::AddPhaseHook(Phase phase, Hook hook) { hooks_[static_cast<size_t>(phase)].push_back(std::move(hook)); }
+void Runtime::AddPhaseHook(Phase phase, HookOrder order, Hook hook) {
+    // A service first used inside a hook of its own phase joins once that walk is over.
+    if (hooksRunning_ == phase) {
+        lateHooks_.push_back({order, std::move(hook)});
+        return;
+    }
+    auto& list = hooks_[static_cast<size_t>(phase)];
+    const auto after = std::upper_bound(list.begin(), list.end(), order,
+                                        [](HookOrder o, const PhaseHook& h) { return o < h.order; });
+    list.insert(after, {order, std::move(hook)});
+}
+
+void Runtime::Post(Phase phase, std::function<void()> call) {
+    const std::lock_guard lock(postLock_);
+    incoming_.emplace_back(phase, std::move(call));
+}
+
+// At the start of a frame: what was posted until now is this frame's to run.
+void Runtime::TakePosted() {
+    const std::lock_guard lock(postLock_);
+    for (auto& [phase, call] : incoming_) posted_[static_cast<size_t>(phase)].push_back(std::move(call));
+    anyPosted_ = anyPosted_ || !incoming_.empty();
+    incoming_.clear();
+}
+
+void Runtime::RunPosted(Phase phase) {
+    if (!anyPosted_) return;
+    auto& calls = posted_[static_cast<size_t>(phase)];
+    // A call that posts again joins incoming_, so this list does not change during the walk.
+    for (auto& call : calls) Guard("a posted call", call);
+    calls.clear();
+    if (phase == Phase::EndOfFrame) anyPosted_ = false;
+}
 
 // ---- the frame ------------------------------------------------------------------------------
 
 void Runtime::Step(double dt) {
     ++frame_;
     log_.SetFrame(frame_);
+    TakePosted();
 
     phase_ = Phase::SceneChange;
+    RunPosted(Phase::SceneChange);
     scenes_.ApplyPending();
 
     phase_ = Phase::Time;
+    RunPosted(Phase::Time);
     time_.Advance(dt);
     input_.BeginFrame();
 
     phase_ = Phase::Fixed;
+    RunPosted(Phase::Fixed);
     RunFixedSteps();
 
     phase_ = Phase::Start;
+    RunPosted(Phase::Start);
     RunStarts();
 
     phase_ = Phase::Update;
+    RunPosted(Phase::Update);
     RunList(update_, [](Component* c) { c->Update(); });
 
     phase_ = Phase::Routines;
@@ -93,6 +142,7 @@ void Runtime::Step(double dt) {
     RunHooks(Phase::Timelines);
 
     phase_ = Phase::LateUpdate;
+    RunPosted(Phase::LateUpdate);
     RunList(late_, [](Component* c) { c->LateUpdate(); });
 
     phase_ = Phase::Render;
@@ -154,8 +204,12 @@ void Runtime::RunStarts() {
 }
 
 void Runtime::RunHooks(Phase phase) {
-    auto& list = hooks_[static_cast<size_t>(phase)];
-    for (size_t i = 0; i < list.size(); ++i) list[i]();
+    RunPosted(phase);
+    hooksRunning_ = phase;
+    const auto& list = hooks_[static_cast<size_t>(phase)];
+    for (size_t i = 0; i < list.size(); ++i) list[i].hook();
+    hooksRunning_ = Phase::Idle;
+    for (PhaseHook& late : std::exchange(lateHooks_, {})) AddPhaseHook(phase, late.order, std::move(late.hook));
 }
 
 void Runtime::Guard(const char* what, const std::function<void()>& call) {
@@ -181,6 +235,7 @@ void Runtime::Register(Object* object) {
         owned_.emplace_back();
     }
     slots_[slot].object = object;
+    slots_[slot].generation = NextGeneration();
     owned_[slot].reset(object);
     object->slot_ = slot;
     object->generation_ = slots_[slot].generation;
@@ -190,7 +245,7 @@ void Runtime::Register(Object* object) {
 void Runtime::Free(Object* object) {
     const uint32_t slot = object->slot_;
     assert(slots_[slot].object == object);
-    if (++slots_[slot].generation == 0) slots_[slot].generation = 1;
+    slots_[slot].generation = detail::kFreeGeneration;
     slots_[slot].object = nullptr;
     freeSlots_.push_back(slot);
     --liveObjects_;

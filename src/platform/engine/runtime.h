@@ -2,10 +2,12 @@
 // Runtime: the one object that holds all process-wide state — the object table, the loaded
 // scenes, the frame's phase lists, the services and every value the app keeps "static".
 // A test makes a fresh process with `Runtime runtime;`.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,29 @@ enum class Phase : uint8_t {
     Render,       // 10
     EndOfFrame,   // 11 end-of-frame waits, then deferred destroys
 };
+inline constexpr size_t kPhaseCount = static_cast<size_t>(Phase::EndOfFrame) + 1;
+
+// The services' work within a phase, in the order it runs there. Fixed here rather than left
+// to the order in which the services happened to be first used. Work handed over with
+// Runtime::Post runs before all of these in its phase.
+enum class HookOrder : uint8_t {
+    BackendRetry,     // Routines: writes a store did not take are offered again
+    Routines,         // Routines: component and scheduler routines resume
+    TrackerCamera,    // Routines: the AR camera follows the target the app placed this frame
+    Tweens,           // Tweens
+    Directors,        // Timelines
+    VideoPlayers,     // Render: each player's picture for this frame
+    Audio,            // Render: sounds that ended are let go
+    EndOfFrameWaits,  // EndOfFrame: before the deferred destroys
+};
 
 struct RuntimeOptions {
     std::filesystem::path contentPath;         // the packaged-assets folder
     std::filesystem::path persistentDataPath;  // empty: the user's data folder
     uint32_t seed = 0;
     bool echoLog = false;
-    // Background scene loads finish before the next frame reads them (headless runs repeat).
+    // Work done beside the frame (scene loads, file reads, decoding, store requests) is waited
+    // for, so that headless runs repeat exactly; the player never waits.
     bool deterministicLoads = true;
 };
 
@@ -87,9 +105,15 @@ public:
         return static_cast<GlobalHolder<T>*>(globals_[id].get())->value;
     }
 
-    // Services hook their work into a phase (routines, tweens, timelines, rendering).
+    // Services hook their work into a phase (routines, tweens, timelines, rendering), at the
+    // place `order` gives it there.
     using Hook = std::function<void()>;
-    void AddPhaseHook(Phase phase, Hook hook);
+    void AddPhaseHook(Phase phase, HookOrder order, Hook hook);
+
+    // Any thread may call this: `call` runs on the main thread in `phase` of the next frame
+    // (the frame after the one running, or the next one to start), calls posted for one phase
+    // in the order they were posted.
+    void Post(Phase phase, std::function<void()> call);
 
     // Objects. A new object joins the active scene unless `scene` says otherwise; nullptr
     // keeps it outside every scene (staged by a loader, no lifecycle calls until attached).
@@ -132,6 +156,7 @@ private:
         T value{};
     };
     static size_t NextGlobalId();
+    static uint32_t NextGeneration();
     template <class T>
     static size_t GlobalId() {
         static const size_t id = NextGlobalId();
@@ -153,6 +178,8 @@ private:
     void RunFixedSteps();
     void RunStarts();
     void RunHooks(Phase phase);
+    void TakePosted();
+    void RunPosted(Phase phase);
     template <class Call> void RunList(std::vector<Component*>& list, Call call);
     void FlushDestroys();
     void CompactLists();
@@ -174,7 +201,20 @@ private:
     std::vector<Component*> all_, update_, late_, fixed_, startQueue_;
     bool listsDirty_ = false;
     std::vector<Ref<Object>> destroyQueue_;
-    std::vector<std::vector<Hook>> hooks_;
+    struct PhaseHook {
+        HookOrder order;
+        Hook hook;
+    };
+    std::vector<std::vector<PhaseHook>> hooks_;
+    Phase hooksRunning_ = Phase::Idle;
+    std::vector<PhaseHook> lateHooks_;
+
+    // Posted calls: `incoming_` from any thread (under the lock), moved at the start of each
+    // frame into `posted_`, which the main thread alone touches.
+    std::mutex postLock_;
+    std::vector<std::pair<Phase, std::function<void()>>> incoming_;
+    std::array<std::vector<std::function<void()>>, kPhaseCount> posted_;
+    bool anyPosted_ = false;
 
     std::vector<std::unique_ptr<GlobalBase>> globals_;
     std::vector<size_t> globalOrder_;

@@ -7,7 +7,7 @@
 namespace lp {
 
 AudioSystem::AudioSystem() : runtime_(Runtime::Current()) {
-    runtime_.AddPhaseHook(Phase::Render, [this] { Frame(); });
+    runtime_.AddPhaseHook(Phase::Render, HookOrder::Audio, [this] { Frame(); });
     // Clips' own sound goes to the same output as the items (unless an output is installed already).
     auto& videoSound = runtime_.Global<VideoAudioOutput>().open;
     if (!videoSound) videoSound = [this] { return mixer().backend().OpenStream(); };

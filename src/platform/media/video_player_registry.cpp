@@ -10,7 +10,7 @@ namespace lp {
 
 VideoPlayerRegistry::VideoPlayerRegistry() {
     Runtime& runtime = Runtime::Current();
-    runtime.AddPhaseHook(Phase::Render, [this, &runtime] { AdvanceAll(runtime.time().deltaTime); });
+    runtime.AddPhaseHook(Phase::Render, HookOrder::VideoPlayers, [this, &runtime] { AdvanceAll(runtime.time().deltaTime); });
 }
 
 VideoPlayerRegistry::~VideoPlayerRegistry() {

@@ -21,8 +21,8 @@ bool Routine::NestedAwaiter::await_suspend(std::coroutine_handle<Routine::promis
 
 RoutineScheduler::RoutineScheduler() : runtime_(Runtime::Current()) {
     Runtime& runtime = runtime_;
-    runtime.AddPhaseHook(Phase::Routines, [this] { ResumeFrame(); });
-    runtime.AddPhaseHook(Phase::EndOfFrame, [this] { ResumeEndOfFrame(); });
+    runtime.AddPhaseHook(Phase::Routines, HookOrder::Routines, [this] { ResumeFrame(); });
+    runtime.AddPhaseHook(Phase::EndOfFrame, HookOrder::EndOfFrameWaits, [this] { ResumeEndOfFrame(); });
     deactivated_ = ScopedConnection<GameObject*>(runtime.objectDeactivated, [this](GameObject* object) {
         if (owned_ == 0) return;
         for (size_t i = 0; i < entries_.size(); ++i)

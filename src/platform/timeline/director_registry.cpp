@@ -9,7 +9,7 @@ namespace lp {
 
 DirectorRegistry::DirectorRegistry() {
     Runtime& runtime = Runtime::Current();
-    runtime.AddPhaseHook(Phase::Timelines, [this, &runtime] { AdvanceAll(runtime.time().deltaTime); });
+    runtime.AddPhaseHook(Phase::Timelines, HookOrder::Directors, [this, &runtime] { AdvanceAll(runtime.time().deltaTime); });
 }
 
 DirectorRegistry::~DirectorRegistry() {

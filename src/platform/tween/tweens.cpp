@@ -55,7 +55,7 @@ const char* KindLabel(const TweenState& tween) {
 }  // namespace
 
 Tweens::Tweens() : runtime_(&Runtime::Current()) {
-    runtime_->AddPhaseHook(Phase::Tweens, [this] { Advance(runtime_->time().deltaTime); });
+    runtime_->AddPhaseHook(Phase::Tweens, HookOrder::Tweens, [this] { Advance(runtime_->time().deltaTime); });
 }
 
 Tweens& Tweens::Get() { return Runtime::Current().Global<Tweens>(); }

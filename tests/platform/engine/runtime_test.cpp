@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <thread>
+#include <vector>
+
 #include "support/recorder.h"
 #include "support/scripted.h"
 
@@ -31,7 +35,7 @@ TEST_F(RuntimeTest, OneFrameRunsThePhasesInOrder) {
     for (auto [phase, label] : {std::pair{Phase::Routines, "routines"}, {Phase::Tweens, "tweens"},
                                 {Phase::Timelines, "timelines"}, {Phase::Render, "render"},
                                 {Phase::EndOfFrame, "end of frame"}})
-        runtime.AddPhaseHook(phase, [label = std::string(label)] { Calls().push_back(label); });
+        runtime.AddPhaseHook(phase, HookOrder::Routines, [label = std::string(label)] { Calls().push_back(label); });
     runtime.Step(runtime.time().fixedDeltaTime);
     // Fixed steps come before Start, so a new component's first fixed step is in its second frame.
     EXPECT_THAT(Calls(), ElementsAre("A.Awake", "A.OnEnable", "A.Start", "A.Update", "routines", "tweens", "timelines",
@@ -176,6 +180,73 @@ TEST_F(RuntimeTest, StaleReferencesNeverAliasAReusedSlot) {
     EXPECT_FALSE(Ref<GameObject>().set());
 }
 
+// Services hook a phase in whatever order they happen to be first used; they run in HookOrder.
+TEST_F(RuntimeTest, HooksRunInTheirOrderWithinAPhaseWhateverOrderTheyWereAdded) {
+    auto hook = [this](Phase phase, HookOrder order, std::string label) {
+        runtime.AddPhaseHook(phase, order, [label] { Calls().push_back(label); });
+    };
+    hook(Phase::Routines, HookOrder::TrackerCamera, "camera");
+    hook(Phase::Render, HookOrder::Audio, "audio");
+    hook(Phase::Routines, HookOrder::Routines, "routines");
+    hook(Phase::Render, HookOrder::VideoPlayers, "video");
+    hook(Phase::Routines, HookOrder::BackendRetry, "retry");
+    hook(Phase::Routines, HookOrder::Routines, "routines 2");  // same place: in the order added
+    runtime.Post(Phase::Routines, [] { Calls().push_back("posted"); });
+    // One first used inside a hook of its own phase joins from the next frame, in its place.
+    runtime.AddPhaseHook(Phase::Render, HookOrder::VideoPlayers, [this, hook] {
+        if (runtime.frame() == 1) hook(Phase::Render, HookOrder::VideoPlayers, "late video");
+    });
+    runtime.Step(0.01);
+    EXPECT_THAT(Calls(), ElementsAre("posted", "retry", "routines", "routines 2", "camera", "video", "audio"));
+    Calls().clear();
+    runtime.Step(0.01);
+    EXPECT_THAT(Calls(), ElementsAre("retry", "routines", "routines 2", "camera", "video", "late video", "audio"));
+}
+
+TEST_F(RuntimeTest, PostedCallsRunInTheirPhaseOfTheNextFrame) {
+    Make("A")->AddComponent<Scripted>()->onUpdate = [this](Scripted&) {
+        Calls().push_back("update");
+        if (runtime.frame() == 1) {
+            runtime.Post(Phase::LateUpdate, [] { Calls().push_back("late (posted in frame 1)"); });
+            runtime.Post(Phase::Update, [this] {
+                Calls().push_back("update (posted in frame 1)");
+                runtime.Post(Phase::Update, [] { Calls().push_back("update (posted in frame 2)"); });
+            });
+        }
+    };
+    runtime.Step(0.01);
+    EXPECT_THAT(Calls(), ElementsAre("update"));
+    Calls().clear();
+    runtime.Step(0.01);
+    EXPECT_THAT(Calls(), ElementsAre("update (posted in frame 1)", "update", "late (posted in frame 1)"));
+    Calls().clear();
+    runtime.Step(0.01);
+    EXPECT_THAT(Calls(), ElementsAre("update (posted in frame 2)", "update"));
+}
+
+// Worker threads hand their answers to the main thread; every one arrives once, in the order
+// each thread posted them (this test also runs under ThreadSanitizer).
+TEST_F(RuntimeTest, AnyThreadMayPost) {
+    constexpr int kThreads = 4, kPosts = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kPosts; ++i) runtime.Post(Phase::Routines, [&seen, t, i] { seen[t].push_back(i); });
+        });
+    size_t total = 0;
+    for (int frame = 0; frame < 10000 && total < size_t{kThreads} * kPosts; ++frame) {
+        runtime.Step(0.01);
+        total = 0;
+        for (const auto& s : seen) total += s.size();
+    }
+    for (auto& w : workers) w.join();
+    runtime.Step(0.01);
+    std::vector<int> expected(kPosts);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (const auto& s : seen) EXPECT_EQ(s, expected);
+}
+
 TEST_F(RuntimeTest, PauseAndFocusReachActiveComponents) {
     Make("A")->AddComponent<Recorder>();
     Make("Asleep", false)->AddComponent<Recorder>();
@@ -199,6 +270,25 @@ TEST(RuntimeProcess, EveryRuntimeIsAFreshProcess) {
     Runtime second;
     EXPECT_EQ(second.Global<Counter>().value, 0);
     EXPECT_EQ(GameObject::Find("Leftover"), nullptr);
+}
+
+// A reference kept past its runtime must not wake up naming an object of the next one, which
+// reuses the same slots.
+TEST(RuntimeProcess, AReferenceFromAnEndedRuntimeStaysDead) {
+    Ref<GameObject> kept;
+    uint32_t slot = 0;
+    {
+        Runtime first;
+        GameObject* object = first.CreateGameObject("First");
+        kept = object;
+        slot = object->slot();
+    }
+    Runtime second;
+    GameObject* next = second.CreateGameObject("Second");
+    ASSERT_EQ(next->slot(), slot);
+    EXPECT_FALSE(kept.alive());
+    EXPECT_EQ(kept.get(), nullptr);
+    EXPECT_FALSE(kept == Ref<GameObject>(next));
 }
 
 }  // namespace
