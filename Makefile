@@ -6,11 +6,12 @@ PRESET ?= dev
 BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 20
 
-.PHONY: demo test setup build asan bench fuzz fuzz-build clean
+.PHONY: demo test setup build asan tsan bench fuzz fuzz-build clean
 
 setup:
 	@scripts/setup
 
+# The player, the tools and the test executables; benchmarks and fuzzers have targets of their own.
 build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -18,26 +19,34 @@ build: setup
 demo: build
 	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
 
-# The fuzzers are built before the tests run and run after them (quiet unless they find
-# something), so the test runner's summary stays the last thing printed.
+# The fuzzers need a build of their own (address sanitizer and coverage instrumentation), which
+# makes only the fuzz executables and the layers they load. They are built before the tests run
+# and run after them (quiet unless they find something), so the test summary stays last.
 test: build fuzz-build
 	ctest --preset $(PRESET) -j $(JOBS)
-	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 asan: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build build/asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Threaded code under ThreadSanitizer.
+tsan: setup
+	@cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 fuzz-build: setup
 	@cmake --preset fuzz >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake --build --preset fuzz -j $(JOBS)
 
 fuzz: fuzz-build
-	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
+	@scripts/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build

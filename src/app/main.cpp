@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/sim/scenario_runner.h"
-#include "app/tools/accounts_command.h"
-#include "app/tools/content_check.h"
-#include "app/tools/targets_command.h"
+#include "tools/accounts_command.h"
+#include "tools/content_check.h"
+#include "tools/targets_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumipage: an augmented-reality book player"};

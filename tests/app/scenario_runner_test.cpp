@@ -4,11 +4,29 @@
 
 #include <sstream>
 
+#include "platform/engine/registry.h"
+#include "platform/routine/routine_scheduler.h"
+#include "platform/tween/tweens.h"
 #include "support/case_name.h"
 #include "support/temp_content.h"
 
 namespace lp::sim {
 namespace {
+
+Routine SayLater(std::string name) {
+    co_await WaitSeconds(0.1);
+    LogInfo("Pulse done on " + name);
+}
+
+// Grows its object with a tween and logs from a routine a little later.
+class Pulser : public Component {
+public:
+    void Pulse() {
+        Tweens::Get().Scale(gameObject(), Vector3{2, 2, 2}, 0.1f);
+        StartCoroutine(SayLater(name()));
+    }
+};
+[[maybe_unused]] const auto pulser = Register<Pulser>("Pulser").Op("Pulse", &Pulser::Pulse);
 
 const std::filesystem::path kScenarios = std::filesystem::path(LUMIPAGE_SOURCE_DIR) / "tests/scenarios";
 
@@ -80,9 +98,9 @@ TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {
 
 TEST(ScenarioRunner, TraceShowsRoutinesAndTweensWhenAsked) {
     test::TempContent content;
-    content.Scene("S", R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Probe" } ] } ] })");
+    content.Scene("S", R"({ "name": "S", "objects": [ { "name": "A", "components": [ { "type": "Pulser" } ] } ] })");
     content.Write("s.json", R"({ "content": ".", "scene": "S", "dt": 0.05, "trace": ["routines", "tweens"], "steps": [
-        { "call": { "object": "A", "component": "Probe", "operation": "Pulse" } },
+        { "call": { "object": "A", "component": "Pulser", "operation": "Pulse" } },
         { "frames": 4 },
         { "expect": { "log": "Pulse done on A" } } ] })");
     std::ostringstream trace;

@@ -1,24 +1,10 @@
 #include "support/probe.h"
 
 #include "platform/engine/game_object.h"
-#include "platform/routine/routine_scheduler.h"
-#include "platform/tween/tweens.h"
 
 namespace lp::test {
 
 void Probe::Awake() { sawSecondInAwake = GameObject::Find("Second") != nullptr; }
-
-namespace {
-Routine SayLater(std::string name) {
-    co_await WaitSeconds(0.1);
-    LogInfo("Pulse done on " + name);
-}
-}  // namespace
-
-void Probe::Pulse() {
-    Tweens::Get().Scale(gameObject(), Vector3{2, 2, 2}, 0.1f);
-    StartCoroutine(SayLater(name()));
-}
 
 namespace {
 [[maybe_unused]] const auto probe = Register<Probe>("Probe")
@@ -43,8 +29,7 @@ namespace {
     .Op("SetSpeed", &Probe::SetSpeed)
     .Op("Show", &Probe::Show)
     .Op("Attach", &Probe::Attach)
-    .Op("Finish", &Probe::Finish)
-    .Op("Pulse", &Probe::Pulse);
+    .Op("Finish", &Probe::Finish);
 [[maybe_unused]] const auto special = Register<SpecialProbe>("SpecialProbe").Base<Probe>();
 }  // namespace
 

@@ -45,8 +45,6 @@ public:
     void SetSpeed(float v) { speed = v; lastCall = "SetSpeed"; }
     void Show(bool on) { lastCall = on ? "Show(true)" : "Show(false)"; }
     void Attach(GameObject* go) { lastCall = "Attach(" + (go ? go->name : std::string("null")) + ")"; }
-    // Grows the object with a tween and logs from a routine a little later.
-    void Pulse();
     void Finish() {
         introPlayed = true;
         LogInfo("Finished " + name());

@@ -1,4 +1,4 @@
-#include "app/tools/content_check.h"
+#include "tools/content_check.h"
 
 #include <algorithm>
 #include <memory>

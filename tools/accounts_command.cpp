@@ -1,4 +1,4 @@
-#include "app/tools/accounts_command.h"
+#include "tools/accounts_command.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // `lumipage accounts` against a real store file, with passwords given as standard input or as
 // typed on a terminal (twice), and the child's progress documents as the app writes them.
-#include "app/tools/accounts_command.h"
+#include "tools/accounts_command.h"
 
 #include <gtest/gtest.h>
 

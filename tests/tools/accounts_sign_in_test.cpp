@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/account/account_fixture.h"
-#include "app/tools/accounts_command.h"
+#include "tools/accounts_command.h"
 #include "platform/backend/embedded_store.h"
 #include "platform/backend/store_factory.h"
 

@@ -1,4 +1,4 @@
-#include "app/tools/targets_command.h"
+#include "tools/targets_command.h"
 
 #include <algorithm>
 #include <chrono>
