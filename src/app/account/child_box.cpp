@@ -1,8 +1,8 @@
 #include "app/account/child_box.h"
 
 #include "app/account/login_manager.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 

@@ -19,7 +19,7 @@ struct LoginManagerSlot {
     std::string appName;  // kept beside the reference: it outlives the screen
 };
 
-LoginManagerSlot& Slot() { return Runtime::Current().Global<LoginManagerSlot>(); }
+LoginManagerSlot& Slot() { return Global<LoginManagerSlot>(); }
 
 using backend::QuerySnapshot;
 using backend::Task;

@@ -45,7 +45,7 @@ ProgressManager* Manager(const char* forWhat) {
 
 }  // namespace
 
-ParentData::State& ParentData::state() { return Runtime::Current().Global<State>(); }
+ParentData::State& ParentData::state() { return Global<State>(); }
 
 void ParentData::Awake() { Runtime::Current().DontDestroyOnLoad(gameObject()); }
 

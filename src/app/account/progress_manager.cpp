@@ -6,14 +6,11 @@
 #include "app/account/parent_data.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/single_instance.h"
 
 namespace lp {
 
 namespace {
-
-struct ProgressManagerSlot {
-    Ref<ProgressManager> instance;
-};
 
 using backend::Fields;
 using backend::QuerySnapshot;
@@ -68,18 +65,10 @@ ExperimentProgressData RecordOf(const backend::DocumentSnapshot& document) {
 
 }  // namespace
 
-ProgressManager* ProgressManager::instance() {
-    Runtime* runtime = Runtime::CurrentOrNull();
-    return runtime ? runtime->Global<ProgressManagerSlot>().instance.get() : nullptr;
-}
+ProgressManager* ProgressManager::instance() { return SingleInstance<ProgressManager>::Get(); }
 
 void ProgressManager::Awake() {
-    Ref<ProgressManager>& slot = Runtime::Current().Global<ProgressManagerSlot>().instance;
-    if (slot.alive() && slot.get() != this) {
-        Object::Destroy(gameObject());
-        return;
-    }
-    slot = Ref<ProgressManager>(this);
+    if (!SingleInstance<ProgressManager>::Claim(this)) return;
     ExperimentList& list = ParentData::state().expListData;
     list = {};
     if (!expListText) {
@@ -95,8 +84,7 @@ void ProgressManager::Awake() {
 }
 
 void ProgressManager::OnDestroy() {
-    Ref<ProgressManager>& slot = Runtime::Current().Global<ProgressManagerSlot>().instance;
-    if (slot.raw() == this) slot.reset();
+    SingleInstance<ProgressManager>::Release(this);
 }
 
 void ProgressManager::RetrieveChildsProgress(Action completion) {

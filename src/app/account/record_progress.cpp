@@ -3,7 +3,7 @@
 #include "app/account/parent_data.h"
 #include "app/account/record_progress_assist.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp {
 

@@ -2,14 +2,11 @@
 
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/single_instance.h"
 
 namespace lp {
 
 namespace {
-
-struct RecordProgressAssistSlot {
-    Ref<RecordProgressAssist> instance;
-};
 
 [[maybe_unused]] const auto registration = Register<RecordProgressAssist>("RecordProgressAssist")
     .StateProperty("floatingRecorder", [](const RecordProgressAssist& a) { return Ref<RecordProgress>(a.floatingRecorder()); })
@@ -17,18 +14,10 @@ struct RecordProgressAssistSlot {
 
 }  // namespace
 
-RecordProgressAssist* RecordProgressAssist::instance() {
-    Runtime* runtime = Runtime::CurrentOrNull();
-    return runtime ? runtime->Global<RecordProgressAssistSlot>().instance.get() : nullptr;
-}
+RecordProgressAssist* RecordProgressAssist::instance() { return SingleInstance<RecordProgressAssist>::Get(); }
 
 void RecordProgressAssist::Awake() {
-    Ref<RecordProgressAssist>& slot = Runtime::Current().Global<RecordProgressAssistSlot>().instance;
-    if (slot.alive() && slot.get() != this) {
-        Object::Destroy(gameObject());
-        return;
-    }
-    slot = Ref<RecordProgressAssist>(this);
+    if (!SingleInstance<RecordProgressAssist>::Claim(this)) return;
     floatingRecorder_ = Ref<RecordProgress>(GetComponent<RecordProgress>());
     if (!floatingRecorder_) LogError("RecordProgressAssist: its object " + gameObject()->Path() + " has no RecordProgress");
     // The floating recorder must outlive the page's scene to book the step in the next one.
@@ -36,8 +25,7 @@ void RecordProgressAssist::Awake() {
 }
 
 void RecordProgressAssist::OnDestroy() {
-    Ref<RecordProgressAssist>& slot = Runtime::Current().Global<RecordProgressAssistSlot>().instance;
-    if (slot.raw() == this) slot.reset();
+    SingleInstance<RecordProgressAssist>::Release(this);
 }
 
 void RecordProgressAssist::SetupRecordProgress(const std::string& appName, const std::string& expName,

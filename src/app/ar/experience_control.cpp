@@ -5,8 +5,9 @@
 #include "app/shell/ar_back_button_anchor.h"
 #include "app/vr/gaze_reticle.h"
 #include "app/vr/stereo_vr_helper.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
 
 namespace lp {
 
@@ -16,7 +17,7 @@ struct Current {
     Ref<ExperienceControl> controller;
     int experienceNumber = -1;
 };
-Current& current() { return Runtime::Current().Global<Current>(); }
+Current& current() { return Global<Current>(); }
 }  // namespace
 
 Ref<ExperienceControl> ExperienceControl::currentController() { return current().controller; }

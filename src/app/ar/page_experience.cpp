@@ -1,7 +1,7 @@
 #include "app/ar/page_experience.h"
 
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp {
 

@@ -2,26 +2,15 @@
 
 #include "app/ar/experience_control.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/single_instance.h"
 #include "platform/engine/transform.h"
 
 namespace lp {
 
-namespace {
-struct Single {
-    Ref<ARBackButtonAnchor> instance;
-};
-Ref<ARBackButtonAnchor>& instance() { return Runtime::Current().Global<Single>().instance; }
-}  // namespace
-
-ARBackButtonAnchor* ARBackButtonAnchor::Instance() { return instance().get(); }
+ARBackButtonAnchor* ARBackButtonAnchor::Instance() { return SingleInstance<ARBackButtonAnchor>::Get(); }
 
 void ARBackButtonAnchor::Awake() {
-    if (instance()) {
-        Runtime::Current().Destroy(gameObject());
-        return;
-    }
-    instance() = this;
+    SingleInstance<ARBackButtonAnchor>::Claim(this);
 }
 
 void ARBackButtonAnchor::ConnectToExperience(ExperienceControl* experience) {

@@ -1,9 +1,10 @@
 #include "app/shell/black_mask_behaviour.h"
 
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/render/renderer.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/transform.h"
 
 namespace lp {

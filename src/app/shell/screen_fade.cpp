@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/single_instance.h"
 #include "platform/engine/ui/image.h"
 #include "platform/routine/routine.h"
 #include "platform/tween/tweens.h"
@@ -11,10 +11,6 @@
 namespace lp {
 
 namespace {
-
-struct ScreenFadeSlot {
-    Ref<ScreenFade> instance;
-};
 
 [[maybe_unused]] const auto registration = Register<ScreenFade>("ScreenFade")
     .Field("fadeInOnStart", &ScreenFade::fadeInOnStart)
@@ -29,25 +25,16 @@ struct ScreenFadeSlot {
 
 }  // namespace
 
-ScreenFade* ScreenFade::Instance() {
-    Runtime* runtime = Runtime::CurrentOrNull();
-    return runtime ? runtime->Global<ScreenFadeSlot>().instance.get() : nullptr;
-}
+ScreenFade* ScreenFade::Instance() { return SingleInstance<ScreenFade>::Get(); }
 
 void ScreenFade::Awake() {
-    Ref<ScreenFade>& instance = Runtime::Current().Global<ScreenFadeSlot>().instance;
-    if (instance.alive() && instance.get() != this) {
-        Object::Destroy(gameObject());
-        return;
-    }
-    instance = Ref<ScreenFade>(this);
+    if (!SingleInstance<ScreenFade>::Claim(this)) return;
     if (GameObject* overlay = fade.get()) fadeImage_ = Ref<Image>(overlay->GetComponent<Image>());
     if (fadeInOnStart) StartCoroutine(FadeInAfterDelay());
 }
 
 void ScreenFade::OnDestroy() {
-    Ref<ScreenFade>& instance = Runtime::Current().Global<ScreenFadeSlot>().instance;
-    if (instance.raw() == this) instance.reset();
+    SingleInstance<ScreenFade>::Release(this);
 }
 
 Routine ScreenFade::FadeInAfterDelay() {

@@ -15,7 +15,7 @@ struct ReticleCache {
 }  // namespace
 
 GazeReticle* GazeReticle::instance() {
-    Ref<GazeReticle>& cached = Runtime::Current().Global<ReticleCache>().reticle;
+    Ref<GazeReticle>& cached = Global<ReticleCache>().reticle;
     if (!cached.alive()) cached = Runtime::Current().FindObjectOfType<GazeReticle>();
     return cached.get();
 }

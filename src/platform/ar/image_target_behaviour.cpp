@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
 #include "platform/engine/transform.h"
 
 namespace lp::ar {
@@ -15,9 +15,9 @@ struct LiveTargets {
 };
 }  // namespace
 
-void ImageTargetBehaviour::Awake() { Runtime::Current().Global<LiveTargets>().list.push_back(this); }
+void ImageTargetBehaviour::Awake() { Global<LiveTargets>().list.push_back(this); }
 
-void ImageTargetBehaviour::OnDestroy() { std::erase(Runtime::Current().Global<LiveTargets>().list, this); }
+void ImageTargetBehaviour::OnDestroy() { std::erase(Global<LiveTargets>().list, this); }
 
 void ImageTargetBehaviour::OnTrackSuccess(const std::string&, const std::string&, const Matrix4x4& pose) {
     const Vector4 forward = pose.GetColumn(2), up = pose.GetColumn(1), position = pose.GetColumn(3);
@@ -26,7 +26,7 @@ void ImageTargetBehaviour::OnTrackSuccess(const std::string&, const std::string&
 }
 
 ImageTargetBehaviour* ImageTargetBehaviour::Find(std::string_view name) {
-    for (ImageTargetBehaviour* target : Runtime::Current().Global<LiveTargets>().list)
+    for (ImageTargetBehaviour* target : Global<LiveTargets>().list)
         if (target->targetName == name && !target->isDestroying()) return target;
     return nullptr;
 }

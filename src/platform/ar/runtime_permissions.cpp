@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/global.h"
 
 namespace lp::ar {
 
-RuntimePermissions& RuntimePermissions::Get() { return Runtime::Current().Global<RuntimePermissions>(); }
+RuntimePermissions& RuntimePermissions::Get() { return Global<RuntimePermissions>(); }
 
 std::vector<PermissionResult> RuntimePermissions::Request(const std::vector<std::string>& names) {
     std::vector<PermissionResult> results;

@@ -19,7 +19,7 @@ Tracker::Tracker() : backend_(std::make_unique<ScriptedTracker>()) {
     Runtime::Current().AddPhaseHook(Phase::Routines, HookOrder::TrackerCamera, [this] { RegisterCamera(); });
 }
 
-Tracker& Tracker::Get() { return Runtime::Current().Global<Tracker>(); }
+Tracker& Tracker::Get() { return Global<Tracker>(); }
 
 void Tracker::SetBackend(std::unique_ptr<TrackerBackend> backend) {
     backend_ = std::move(backend);

@@ -1,6 +1,7 @@
 #include "platform/engine/authored_event.h"
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/services/log.h"
 
 namespace lp {
 

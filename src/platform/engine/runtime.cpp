@@ -38,7 +38,10 @@ Runtime::~Runtime() {
     // Scene objects go first, with their callbacks, while every service still exists.
     for (Scene* scene : {&scenes_.activeScene(), &scenes_.persistentScene()})
         while (!scene->roots.empty()) DestroyImmediate(scene->roots.back()->gameObject());
-    for (auto it = globalOrder_.rbegin(); it != globalOrder_.rend(); ++it) globals_[*it].reset();
+    for (auto it = globalOrder_.rbegin(); it != globalOrder_.rend(); ++it) {
+        GlobalEntry& entry = globals_[*it];
+        entry.destroy(std::exchange(entry.value, nullptr));
+    }
     for (auto& object : owned_)
         if (auto* go = dynamic_cast<GameObject*>(object.get()); go && !go->transform()->parent()) DiscardStaged(go);
     owned_.clear();
@@ -60,11 +63,26 @@ uint32_t Runtime::NextGeneration() {
     return generation;
 }
 
-size_t Runtime::NextGlobalId() {
-    static size_t next = 0;
-    return next++;
+namespace detail {
+size_t NextGlobalId() {
+    static std::atomic<size_t> next{1};  // 0 names nothing
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+Runtime* CurrentRuntime() { return Runtime::CurrentOrNull(); }
+Runtime& RequireRuntime() { return Runtime::Current(); }
+
+void* GlobalValue(Runtime* runtime, size_t id, const GlobalType& type) {
+    if (!runtime) return nullptr;
+    auto& globals = runtime->globals_;
+    if (id < globals.size() && globals[id].value) return globals[id].value;
+    void* value = type.make();  // may make other values first, which grows the table
+    if (id >= globals.size()) globals.resize(id + 1);
+    globals[id] = {value, type.destroy};
+    runtime->globalOrder_.push_back(id);
+    return value;
+}
+}  // namespace detail
 Preferences& Runtime::prefs() {
     if (!prefs_) prefs_ = std::make_unique<Preferences>(application_.persistentDataPath() / "preferences.json");
     return *prefs_;
@@ -103,6 +121,10 @@ void Runtime::RunPosted(Phase phase) {
     calls.clear();
     if (phase == Phase::EndOfFrame) anyPosted_ = false;
 }
+
+void LogInfo(std::string_view text) { Runtime::Current().log().Info(text); }
+void LogWarning(std::string_view text) { Runtime::Current().log().Warning(text); }
+void LogError(std::string_view text) { Runtime::Current().log().Error(text); }
 
 // ---- the frame ------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "platform/engine/asset_database.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/global.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/services/application.h"
@@ -93,17 +94,9 @@ public:
     SceneManager& scenes() { return scenes_; }
     const RuntimeOptions& options() const { return options_; }
 
-    // Process-wide values keyed by type, made on first use and dropped with the runtime.
+    // Process-wide values keyed by type (see global.h), of this runtime.
     template <class T>
-    T& Global() {
-        const size_t id = GlobalId<T>();
-        if (id >= globals_.size()) globals_.resize(id + 1);
-        if (!globals_[id]) {
-            globals_[id] = std::make_unique<GlobalHolder<T>>();
-            globalOrder_.push_back(id);
-        }
-        return static_cast<GlobalHolder<T>*>(globals_[id].get())->value;
-    }
+    T& Global() { return *static_cast<T*>(detail::GlobalOf<T>(this)); }
 
     // Services hook their work into a phase (routines, tweens, timelines, rendering), at the
     // place `order` gives it there.
@@ -148,20 +141,8 @@ private:
     friend class Component;
     friend class SceneManager;
 
-    struct GlobalBase {
-        virtual ~GlobalBase() = default;
-    };
-    template <class T>
-    struct GlobalHolder : GlobalBase {
-        T value{};
-    };
-    static size_t NextGlobalId();
+    friend void* detail::GlobalValue(Runtime*, size_t, const detail::GlobalType&);
     static uint32_t NextGeneration();
-    template <class T>
-    static size_t GlobalId() {
-        static const size_t id = NextGlobalId();
-        return id;
-    }
 
     void Register(Object* object);
     void Free(Object* object);
@@ -216,8 +197,12 @@ private:
     std::array<std::vector<std::function<void()>>, kPhaseCount> posted_;
     bool anyPosted_ = false;
 
-    std::vector<std::unique_ptr<GlobalBase>> globals_;
-    std::vector<size_t> globalOrder_;
+    struct GlobalEntry {
+        void* value = nullptr;
+        void (*destroy)(void*) = nullptr;
+    };
+    std::vector<GlobalEntry> globals_;  // by id
+    std::vector<size_t> globalOrder_;   // ids, in the order made
 
     Logger log_;
     std::unique_ptr<Preferences> prefs_;
@@ -230,10 +215,6 @@ private:
     SceneManager scenes_;
 };
 
-// Short forms for app code.
-inline void LogInfo(std::string_view text) { Runtime::Current().log().Info(text); }
-inline void LogWarning(std::string_view text) { Runtime::Current().log().Warning(text); }
-inline void LogError(std::string_view text) { Runtime::Current().log().Error(text); }
 
 template <class F>
 void Runtime::ForEachRoot(F&& visit) {

@@ -4,7 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/media/audio_system.h"
 
 namespace lp {

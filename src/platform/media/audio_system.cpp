@@ -13,7 +13,7 @@ AudioSystem::AudioSystem() : runtime_(Runtime::Current()) {
     if (!videoSound) videoSound = [this] { return mixer().backend().OpenStream(); };
 }
 
-AudioSystem& AudioSystem::Get() { return Runtime::Current().Global<AudioSystem>(); }
+AudioSystem& AudioSystem::Get() { return Global<AudioSystem>(); }
 
 AudioMixer& AudioSystem::mixer() {
     if (!mixer_) UseBackend(OpenSdlAudioBackend(runtime_.log()));

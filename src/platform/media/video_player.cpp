@@ -71,7 +71,7 @@ void VideoPlayer::Prepare() {
         options.outputHeight = targetTexture->height();
     }
     if (clip_->hasAudio) {
-        const VideoAudioOutput& output = Runtime::Current().Global<VideoAudioOutput>();
+        const VideoAudioOutput& output = Global<VideoAudioOutput>();
         if (!output.open) AudioSystem::Get();  // the sound device's output, unless another is installed
         if (output.open) sound_ = output.open();
         if (!sound_) {

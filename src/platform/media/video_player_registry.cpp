@@ -17,7 +17,7 @@ VideoPlayerRegistry::~VideoPlayerRegistry() {
     players_.ForEach([](VideoPlayer* player) { player->registry_ = nullptr; });
 }
 
-VideoPlayerRegistry& VideoPlayerRegistry::Get() { return Runtime::Current().Global<VideoPlayerRegistry>(); }
+VideoPlayerRegistry& VideoPlayerRegistry::Get() { return Global<VideoPlayerRegistry>(); }
 
 void VideoPlayerRegistry::Add(VideoPlayer* player) { players_.Add(player); }
 

@@ -44,7 +44,7 @@ RoutineScheduler::~RoutineScheduler() {
     detail::endOfFrameWaiters = 0;
 }
 
-RoutineScheduler& RoutineScheduler::Get() { return Runtime::Current().Global<RoutineScheduler>(); }
+RoutineScheduler& RoutineScheduler::Get() { return Global<RoutineScheduler>(); }
 
 RoutineHandle RoutineScheduler::Run(Routine routine, int layer) { return Start(std::move(routine), {}, false, layer); }
 

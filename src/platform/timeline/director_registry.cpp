@@ -16,7 +16,7 @@ DirectorRegistry::~DirectorRegistry() {
     directors_.ForEach([](PlayableDirector* director) { director->registry_ = nullptr; });
 }
 
-DirectorRegistry& DirectorRegistry::Get() { return Runtime::Current().Global<DirectorRegistry>(); }
+DirectorRegistry& DirectorRegistry::Get() { return Global<DirectorRegistry>(); }
 
 void DirectorRegistry::Add(PlayableDirector* director) { directors_.Add(director); }
 

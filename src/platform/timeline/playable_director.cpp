@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kMaxLoopPassesPerAdvance = 100;  // a tiny looping timeline must not stall the frame
 
 void PlayAudio(const std::string& item) {
-    TimelineAudio& audio = Runtime::Current().Global<TimelineAudio>();
+    TimelineAudio& audio = Global<TimelineAudio>();
     if (!audio.play) {
         LogInfo("Timeline audio: play \"" + item + "\"");
         return;

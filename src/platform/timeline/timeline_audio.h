@@ -1,6 +1,6 @@
 #pragma once
 // TimelineAudio: how audio clips reach the audio manager. The manager sets `play` when it
-// exists (one per runtime: Runtime::Current().Global<TimelineAudio>()); until then a clip
+// exists (one per runtime: Global<TimelineAudio>()); until then a clip
 // only logs what it would play.
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/tween/tweens.h"
 
 namespace lp {
@@ -19,9 +19,9 @@ Tween::Where Tween::Locate() const {
 bool Tween::Accepts(const TweenState& state, TweenShape shape) const {
     if (ShapeOf(state.kind) == shape) return true;
     static constexpr const char* kShapeNames[] = {"a float", "a Vector3", "a Color"};
-    tweens_->runtime_->log().Warning("tween " + std::to_string(id) + ": on-update callback taking " +
-                                     kShapeNames[static_cast<int>(shape)] + " ignored; this tween's value is " +
-                                     kShapeNames[static_cast<int>(ShapeOf(state.kind))]);
+    LogWarning("tween " + std::to_string(id) + ": on-update callback taking " +
+               kShapeNames[static_cast<int>(shape)] + " ignored; this tween's value is " +
+               kShapeNames[static_cast<int>(ShapeOf(state.kind))]);
     return false;
 }
 

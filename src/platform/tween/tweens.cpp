@@ -58,7 +58,7 @@ Tweens::Tweens() : runtime_(&Runtime::Current()) {
     runtime_->AddPhaseHook(Phase::Tweens, HookOrder::Tweens, [this] { Advance(runtime_->time().deltaTime); });
 }
 
-Tweens& Tweens::Get() { return Runtime::Current().Global<Tweens>(); }
+Tweens& Tweens::Get() { return Global<Tweens>(); }
 
 // ---- starts ---------------------------------------------------------------------------------
 

@@ -2,18 +2,13 @@
 
 #include "app/shell/screen_fade.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/single_instance.h"
 #include "platform/engine/transform.h"
 #include "platform/tween/tweens.h"
 
 namespace lp {
 
 namespace {
-struct Single {
-    Ref<ParticleManager> instance;
-};
-Ref<ParticleManager>& instance() { return Runtime::Current().Global<Single>().instance; }
-
 void Park(ParticleSystem* effect) {
     if (!effect) return;
     effect->Stop(true);
@@ -22,18 +17,14 @@ void Park(ParticleSystem* effect) {
 }
 }  // namespace
 
-ParticleManager* ParticleManager::Instance() { return instance().get(); }
+ParticleManager* ParticleManager::Instance() { return SingleInstance<ParticleManager>::Get(); }
 
 void ParticleManager::Awake() {
-    if (instance()) {
-        Runtime::Current().Destroy(gameObject());
-        return;
-    }
-    instance() = this;
+    SingleInstance<ParticleManager>::Claim(this);
 }
 
 void ParticleManager::OnDestroy() {
-    if (instance().get() == this) instance().reset();
+    SingleInstance<ParticleManager>::Release(this);
 }
 
 void ParticleManager::ConnectToExperience(Transform* target) {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <opencv2/videoio.hpp>
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/global.h"
 
 namespace lp::ar {
 
@@ -26,7 +26,7 @@ std::vector<std::pair<int, std::string>> VideoDeviceNodes() {
 
 }  // namespace
 
-DeviceCameras& DeviceCameras::Get() { return Runtime::Current().Global<DeviceCameras>(); }
+DeviceCameras& DeviceCameras::Get() { return Global<DeviceCameras>(); }
 
 std::vector<CameraDevice> DeviceCameras::devices() const {
     std::vector<CameraDevice> out;

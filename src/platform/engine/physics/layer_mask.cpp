@@ -1,11 +1,11 @@
 #include "platform/engine/physics/layer_mask.h"
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/global.h"
 
 namespace lp {
 
 namespace {
-LayerNames& Table() { return Runtime::Current().Global<LayerNames>(); }
+LayerNames& Table() { return Global<LayerNames>(); }
 }  // namespace
 
 std::array<std::string, LayerMask::kLayerCount> LayerNames::MakeDefaults() {

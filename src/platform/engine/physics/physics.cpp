@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/global.h"
 #include "platform/engine/physics/collider.h"
-#include "platform/engine/runtime.h"
 
 namespace lp {
 
-Physics& Physics::Get() { return Runtime::Current().Global<Physics>(); }
+Physics& Physics::Get() { return Global<Physics>(); }
 
 Physics::~Physics() {
     for (const Entry& e : entries_) {

@@ -15,7 +15,7 @@ struct CameraList {
 };
 
 namespace {
-CameraList& Cameras() { return Runtime::Current().Global<CameraList>(); }
+CameraList& Cameras() { return Global<CameraList>(); }
 }  // namespace
 
 CameraList::~CameraList() {

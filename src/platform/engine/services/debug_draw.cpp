@@ -8,7 +8,7 @@ namespace lp {
 // on the first touch of a later one; the storage stays.
 DebugDraw::DebugDraw() : runtime_(&Runtime::Current()) {}
 
-DebugDraw& DebugDraw::Get() { return Runtime::Current().Global<DebugDraw>(); }
+DebugDraw& DebugDraw::Get() { return Global<DebugDraw>(); }
 
 void DebugDraw::ClearIfStale() const {
     if (frame_ == runtime_->frame()) return;

@@ -82,4 +82,9 @@ private:
     bool needsCompact_ = false;
 };
 
+// Short forms: a line in the current runtime's log.
+void LogInfo(std::string_view text);
+void LogWarning(std::string_view text);
+void LogError(std::string_view text);
+
 }  // namespace lp
