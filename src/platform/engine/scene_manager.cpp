@@ -1,14 +1,27 @@
 #include "platform/engine/scene_manager.h"
 
+#include <future>
+
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/scene_loader.h"
 
 namespace lp {
+
+struct SceneManager::AsyncLoad {
+    std::shared_ptr<AsyncOperation> op;
+    std::string name;
+    std::future<SceneFile> file;
+    bool ready = false;
+    SceneFile result;
+};
 
 SceneManager::SceneManager(Runtime& runtime) : runtime_(runtime) {
     survivors_.name = "DontDestroyOnLoad";
     survivors_.persistent = true;
 }
+
+SceneManager::~SceneManager() = default;
 
 std::filesystem::path SceneManager::ScenePath(const std::string& name) const {
     return runtime_.assets().Resolve("scenes/" + name + ".json");
@@ -18,10 +31,10 @@ void SceneManager::LoadScene(std::string name) { pending_ = std::move(name); }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string name) {
     auto op = std::make_shared<AsyncOperation>();
-    AsyncLoad load;
-    load.op = op;
-    load.name = name;
-    load.file = std::async(std::launch::async, &SceneManager::ReadInBackground, this, name, op->loaded);
+    auto load = std::make_unique<AsyncLoad>();
+    load->op = op;
+    load->name = name;
+    load->file = std::async(std::launch::async, &SceneManager::ReadInBackground, this, name, op->loaded);
     async_.push_back(std::move(load));
     return op;
 }
@@ -62,7 +75,8 @@ void SceneManager::Replace(const SceneFile& file) {
 }
 
 void SceneManager::ApplyPending() {
-    for (auto& load : async_) {
+    for (auto& entry : async_) {
+        AsyncLoad& load = *entry;
         if (!load.ready) {
             const bool finished = runtime_.options().deterministicLoads ||
                                   load.file.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -79,7 +93,7 @@ void SceneManager::ApplyPending() {
             load.op->progress_ = 0.9f * (load.ready ? 1.f : load.op->loaded->load());
         }
     }
-    std::erase_if(async_, [](const AsyncLoad& l) { return l.op->done_; });
+    std::erase_if(async_, [](const std::unique_ptr<AsyncLoad>& l) { return l->op->done_; });
 
     if (pending_) {
         std::string name = std::move(*pending_);
@@ -92,7 +106,7 @@ void SceneManager::ApplyPending() {
         return;
     }
     for (size_t i = 0; i < async_.size(); ++i) {
-        AsyncLoad& load = async_[i];
+        AsyncLoad& load = *async_[i];
         if (!load.ready || !load.op->allowSceneActivation) continue;
         auto op = load.op;
         SceneFile file = std::move(load.result);

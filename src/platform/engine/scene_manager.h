@@ -8,7 +8,6 @@
 // A scene that fails to load is reported in the log and the current one stays.
 #include <atomic>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +15,11 @@
 
 #include "platform/engine/event.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/scene_loader.h"
 
 namespace lp {
 
 class Runtime;
+struct SceneFile;
 
 class AsyncOperation {
 public:
@@ -40,6 +39,7 @@ private:
 class SceneManager {
 public:
     explicit SceneManager(Runtime& runtime);
+    ~SceneManager();
 
     Scene& activeScene() { return active_; }
     Scene& persistentScene() { return survivors_; }
@@ -60,13 +60,7 @@ public:
     Event<const std::string&> sceneLoaded;
 
 private:
-    struct AsyncLoad {
-        std::shared_ptr<AsyncOperation> op;
-        std::string name;
-        std::future<SceneFile> file;
-        bool ready = false;
-        SceneFile result;
-    };
+    struct AsyncLoad;  // a scene read in the background (scene_manager.cpp)
     SceneFile ReadInBackground(const std::string& name, std::shared_ptr<std::atomic<float>> loaded);
     void Replace(const SceneFile& file);
 
@@ -74,7 +68,7 @@ private:
     Scene active_;
     Scene survivors_;
     std::optional<std::string> pending_;
-    std::vector<AsyncLoad> async_;
+    std::vector<std::unique_ptr<AsyncLoad>> async_;
 };
 
 }  // namespace lp
