@@ -70,6 +70,10 @@ size_t NextGlobalId() {
 }
 
 Runtime* CurrentRuntime() { return Runtime::CurrentOrNull(); }
+void HookPhase(Phase phase, HookOrder order, std::function<void()> hook) {
+    Runtime::Current().AddPhaseHook(phase, order, std::move(hook));
+}
+double FrameDeltaTime() { return Runtime::Current().time().deltaTime; }
 Runtime& RequireRuntime() { return Runtime::Current(); }
 
 void* GlobalValue(Runtime* runtime, size_t id, const GlobalType& type) {

@@ -42,6 +42,8 @@ namespace lp {
 class VideoAudioSink;
 class VideoDecoder;
 class VideoPlayerRegistry;
+template <class T>
+class LiveRegistry;
 struct VideoFrameEntry;
 
 enum class VideoRenderMode : uint8_t { MaterialOverride, RenderTexture, APIOnly };
@@ -100,7 +102,7 @@ public:
     void OnDestroy() override;
 
 private:
-    friend class VideoPlayerRegistry;
+    friend class LiveRegistry<VideoPlayer>;
 
     // What an event handler may have changed: false once the player is gone or was stopped,
     // played, paused or given another clip since `epoch`.

@@ -32,6 +32,8 @@
 namespace lp {
 
 class DirectorRegistry;
+template <class T>
+class LiveRegistry;
 
 enum class PlayState : uint8_t { Stopped, Playing, Paused };
 
@@ -66,7 +68,7 @@ public:
     void OnDestroy() override;
 
 private:
-    friend class DirectorRegistry;
+    friend class LiveRegistry<PlayableDirector>;
     struct SavedActivation {
         Ref<GameObject> object;
         bool active = false;
