@@ -11,14 +11,12 @@ extern "C" {
 #include <cstring>
 #include <memory>
 
+#include "platform/media/ffmpeg/av_error.h"
+#include "platform/media/ffmpeg/decoder_context.h"
+#include "platform/media/ffmpeg/memory_io.h"
+
 namespace lp {
 namespace {
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 std::string Seconds(double seconds) {
     char text[32];
@@ -26,48 +24,8 @@ std::string Seconds(double seconds) {
     return text;
 }
 
-// The whole file in memory, read through libavformat's I/O callbacks.
-struct MemoryReader {
-    std::string_view bytes;
-    int64_t position = 0;
-
-    static int Read(void* opaque, uint8_t* out, int size) {
-        auto& self = *static_cast<MemoryReader*>(opaque);
-        const int64_t left = static_cast<int64_t>(self.bytes.size()) - self.position;
-        if (left <= 0) return AVERROR_EOF;
-        const int count = static_cast<int>(std::min<int64_t>(left, size));
-        std::memcpy(out, self.bytes.data() + self.position, static_cast<size_t>(count));
-        self.position += count;
-        return count;
-    }
-    static int64_t Seek(void* opaque, int64_t offset, int whence) {
-        auto& self = *static_cast<MemoryReader*>(opaque);
-        const auto size = static_cast<int64_t>(self.bytes.size());
-        if (whence & AVSEEK_SIZE) return size;
-        int64_t target = 0;
-        switch (whence & ~AVSEEK_FORCE) {
-            case SEEK_SET: target = offset; break;
-            case SEEK_CUR: target = self.position + offset; break;
-            case SEEK_END: target = size + offset; break;
-            default: return AVERROR(EINVAL);
-        }
-        if (target < 0 || target > size) return AVERROR(EINVAL);
-        self.position = target;
-        return target;
-    }
-};
-
-struct IoDeleter {
-    void operator()(AVIOContext* io) const {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
 struct InputDeleter {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
 struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -102,29 +60,21 @@ AudioProbeResult ProbeAudio(std::string_view bytes) {
     };
     if (bytes.empty()) return fail("the file is empty");
 
-    MemoryReader reader{bytes};
-    constexpr int kBufferSize = 1 << 14;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (!buffer) return fail("out of memory");
-    std::unique_ptr<AVIOContext, IoDeleter> io(
-        avio_alloc_context(buffer, kBufferSize, 0, &reader, &MemoryReader::Read, nullptr, &MemoryReader::Seek));
-    if (!io) {
-        av_free(buffer);
-        return fail("out of memory");
-    }
-
+    MemoryIo io;  // outlives the input, which is closed first
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return fail("out of memory");
-    raw->pb = io.get();
-    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (!io.Attach(*raw, bytes)) {
+        avformat_free_context(raw);
+        return fail("out of memory");
+    }
     if (const int err = avformat_open_input(&raw, nullptr, nullptr, nullptr); err < 0) {
         // avformat_open_input frees the context when it fails.
         if (err == AVERROR_EOF) return fail("truncated or damaged: its headers end early");
-        return fail("not a sound file this player can read (" + ErrorText(err) + ")");
+        return fail("not a sound file this player can read (" + AvErrorText(err) + ")");
     }
     std::unique_ptr<AVFormatContext, InputDeleter> input(raw);
     if (const int err = avformat_find_stream_info(input.get(), nullptr); err < 0)
-        return fail("unreadable stream information (" + ErrorText(err) + ")");
+        return fail("unreadable stream information (" + AvErrorText(err) + ")");
     const char* formatName = input->iformat->name;
     result.info.container = std::string(formatName, std::strcspn(formatName, ","));
 
@@ -139,12 +89,8 @@ AudioProbeResult ProbeAudio(std::string_view bytes) {
     result.info.channels = stream.codecpar->ch_layout.nb_channels;
     if (result.info.sampleRate <= 0) return fail("its sound has no sample rate");
 
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
-    if (!codec) return fail("out of memory");
-    if (avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0) return fail("out of memory");
-    codec->pkt_timebase = stream.time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return fail(std::string("cannot open the ") + decoder->name + " decoder");
+    DecoderContext codec;
+    if (!codec.Open(stream, 1).empty()) return fail(std::string("cannot open the ") + decoder->name + " decoder");
 
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
@@ -168,7 +114,7 @@ AudioProbeResult ProbeAudio(std::string_view bytes) {
         }
         av_packet_unref(packet.get());
     }
-    if (read != AVERROR_EOF) return fail("damaged: reading stopped with \"" + ErrorText(read) + "\"");
+    if (read != AVERROR_EOF) return fail("damaged: reading stopped with \"" + AvErrorText(read) + "\"");
     avcodec_send_packet(codec.get(), nullptr);
     drain();
 

@@ -14,39 +14,12 @@ extern "C" {
 namespace lp {
 
 namespace {
-constexpr int kIoBufferSize = 32 * 1024;
 
 // Cover art inside an audio file is a one-picture "video" stream: not a video.
 bool IsMovingPicture(const AVStream* s) {
     return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 }  // namespace
-
-int VideoInput::ReadMemory(void* opaque, uint8_t* buffer, int size) {
-    auto* m = static_cast<Memory*>(opaque);
-    const int64_t left = static_cast<int64_t>(m->bytes->size()) - m->position;
-    if (left <= 0) return AVERROR_EOF;
-    const int n = static_cast<int>(std::min<int64_t>(left, size));
-    std::memcpy(buffer, m->bytes->data() + m->position, static_cast<size_t>(n));
-    m->position += n;
-    return n;
-}
-
-int64_t VideoInput::SeekMemory(void* opaque, int64_t offset, int whence) {
-    auto* m = static_cast<Memory*>(opaque);
-    const auto size = static_cast<int64_t>(m->bytes->size());
-    if (whence & AVSEEK_SIZE) return size;
-    int64_t target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = m->position + offset; break;
-        case SEEK_END: target = size + offset; break;
-        default: return AVERROR(EINVAL);
-    }
-    if (target < 0 || target > size) return AVERROR(EINVAL);
-    m->position = target;
-    return target;
-}
 
 int VideoInput::Interrupted(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
@@ -64,16 +37,10 @@ std::string VideoInput::Open(const VideoSource& source, const std::atomic<bool>*
     const char* url = source.file.c_str();
     if (source.bytes) {
         bytes_ = source.bytes;
-        memory_ = {bytes_.get(), 0};
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-        if (buffer) io_ = avio_alloc_context(buffer, kIoBufferSize, 0, &memory_, &ReadMemory, nullptr, &SeekMemory);
-        if (!io_) {
-            av_free(buffer);
+        if (!memory_.Attach(*format_, *bytes_)) {
             Close();
             return "out of memory";
         }
-        format_->pb = io_;
-        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         url = "";
     }
     int result = avformat_open_input(&format_, url, nullptr, nullptr);
@@ -104,10 +71,7 @@ std::string VideoInput::Open(const VideoSource& source, const std::atomic<bool>*
 
 void VideoInput::Close() {
     if (format_) avformat_close_input(&format_);
-    if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
-    }
+    memory_.Close();
     bytes_.reset();
     video_ = audio_ = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/media/ffmpeg/memory_io.h"
 #include "platform/media/ffmpeg/video_source.h"
 
 extern "C" {
@@ -41,17 +42,10 @@ public:
     bool IndexPointsPastEnd() const;
 
 private:
-    struct Memory {
-        const std::string* bytes = nullptr;
-        int64_t position = 0;
-    };
-    static int ReadMemory(void* opaque, uint8_t* buffer, int size);
-    static int64_t SeekMemory(void* opaque, int64_t offset, int whence);
     static int Interrupted(void* opaque);
 
     AVFormatContext* format_ = nullptr;
-    AVIOContext* io_ = nullptr;  // ours, for memory sources
-    Memory memory_;
+    MemoryIo memory_;  // for sources held in memory
     std::shared_ptr<const std::string> bytes_;
     AVStream* video_ = nullptr;
     AVStream* audio_ = nullptr;
