@@ -1,7 +1,8 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
-// pages rendered by the virtual camera and on frames that show no page of the book. Prints one
-// table with each goal marked met or not. `--quick` makes a smaller run.
+// pages rendered by the virtual camera and on frames that show no page of the book, and loading a
+// book's tracker data the way the app does. Prints one table with each goal marked met or not.
+// `--quick` makes a smaller run.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,8 @@
 #include "platform/ar/vision/detector.h"
 #include "platform/ar/vision/frame_tracker.h"
 #include "platform/ar/vision/target_builder.h"
+#include "platform/ar/vision/target_data.h"
+#include "platform/ar/vision/vision_tracker.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct Config {
     int baselineNegatives = 40;
     int trackPaths = 5, trackFrames = 90;
     int slides = 12, baselineSlides = 4;
+    int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
 };
 
 Config QuickConfig() {
@@ -547,6 +552,38 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
     }
 }
 
+// ---- loading a book as the app does ----
+
+struct AppLoad {
+    std::vector<double> allMs, firstMs;  // per run: every page's load, and the first alone
+};
+
+// The app adds a page's data file and loads it once per page, so a book whose pages share one
+// file is loaded once per page: `pages` loads of one file, each run on a fresh tracker.
+AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-load";
+    lp::vision::TargetDatabase db;
+    db.name = "Book";
+    for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
+    lp::vision::MarkSharedFeatures(db);
+    lp::vision::WriteDatabase(db, dir);
+    const std::vector<std::string> file{(dir / "Book.xml").string()};
+    AppLoad load;
+    for (int run = 0; run < runs; ++run) {
+        lp::vision::VisionTracker tracker(nullptr);
+        const auto start = Clock::now();
+        for (int p = 0; p < pages; ++p) {
+            if (!tracker.LoadData(file)) Fail("cannot load " + file[0]);
+            if (p == 0) load.firstMs.push_back(Ms(Clock::now() - start));
+        }
+        load.allMs.push_back(Ms(Clock::now() - start));
+        if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return load;
+}
+
 // ---- the table ----
 
 struct Row {
@@ -612,7 +649,8 @@ void PrintBreakdown(const Score& ours, const Score& baseline) {
 void Usage() {
     std::printf("usage: bench_tracker [--quick]\n"
                 "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
-                "  plain OpenCV matcher; prints one table with the goals.\n"
+                "  plain OpenCV matcher, and a book's tracker data loaded as the app loads it; prints one\n"
+                "  table with the goals.\n"
                 "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
 }
 
@@ -706,6 +744,12 @@ int main(int argc, char** argv) {
         results.push_back(std::move(r));
     }
 
+    AppLoad appLoad;
+    if (largest >= config.appBookPages) {
+        progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
+        appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
+    }
+
     TrackScore tracking;
     SlideScore slidesOurs, slidesBaseline;
     if (!mainOurs.empty()) {
@@ -777,6 +821,10 @@ int main(int argc, char** argv) {
                         "-", "0", Verdict(true, r.ours.falsePositives() == 0)});
         rows.push_back({"load ms, " + Plural(r.size, "target") + " (distinctive + index)", Format("%.0f", r.loadMs), "-", "", ""});
     }
+    if (!appLoad.allMs.empty())
+        rows.push_back({Format("load ms, %d-page book as the app loads it (%d loads of one file)", config.appBookPages,
+                               config.appBookPages),
+                        Format("%.0f (the first load %.0f)", Median(appLoad.allMs), Median(appLoad.firstMs)), "-", "", ""});
     if (main) {
         const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);
         const std::string goal = Format("<= 0.2x our detection (%.2f ms)", 0.2 * detectMs);
