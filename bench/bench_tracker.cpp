@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/tools/book_pages.h"
 #include "platform/ar/camera/virtual_camera.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/detector.h"
 #include "platform/ar/vision/frame_tracker.h"
 #include "platform/ar/vision/target_builder.h"
@@ -299,7 +299,7 @@ Pages PreparePages(int count, int evalPages) {
             auto orb = cv::ORB::create(1000);
             for (int first = w * kPart; first < count; first += workers * kPart) {
                 const int n = std::min(kPart, count - first);
-                const auto images = lp::tools::GenerateBookPages(n, kSeed, kPageWidth, kPageHeight, first);
+                const auto images = lp::vision::GenerateBookPages(n, kSeed, kPageWidth, kPageHeight, first);
                 for (int i = 0; i < n; ++i) {
                     const cv::Mat& image = images[static_cast<size_t>(i)];
                     const size_t p = static_cast<size_t>(first + i);
@@ -686,16 +686,16 @@ int main(int argc, char** argv) {
     std::vector<View> views, negatives;
     for (int p = 0; p < config.evalPages; ++p)
         RenderViews(pages.evalImages[static_cast<size_t>(p)], p, config.viewsPerPage, kSeed + 1 + static_cast<uint32_t>(p), views);
-    const auto lookAlikes = lp::tools::GenerateLookAlikes(config.lookAlikes, kSeed, kPageWidth, kPageHeight);
+    const auto lookAlikes = lp::vision::GenerateLookAlikes(config.lookAlikes, kSeed, kPageWidth, kPageHeight);
     for (size_t i = 0; i < lookAlikes.size(); ++i)
         RenderViews(lookAlikes[i], -1, config.lookAlikeViews, kSeed + 100 + static_cast<uint32_t>(i), negatives);
     const size_t lookAlikeFrames = negatives.size();
-    const auto others = lp::tools::GenerateDistractors(config.otherPictures, kSeed, kPageWidth, kPageHeight);
+    const auto others = lp::vision::GenerateDistractors(config.otherPictures, kSeed, kPageWidth, kPageHeight);
     for (size_t i = 0; i < others.size(); ++i)
         RenderViews(others[i], -1, config.otherPictureViews, kSeed + 200 + static_cast<uint32_t>(i), negatives);
     const size_t otherFrames = negatives.size() - lookAlikeFrames;
     RenderBareDesks(config.bareDesks, kSeed + 300, negatives);
-    for (const cv::Mat& picture : lp::tools::GenerateDistractors(config.flatPictures, kSeed + 1, kFrameWidth, kFrameHeight))
+    for (const cv::Mat& picture : lp::vision::GenerateDistractors(config.flatPictures, kSeed + 1, kFrameWidth, kFrameHeight))
         negatives.push_back({Gray(picture)});
     const auto allViews = Sample(views, -1), allNegatives = Sample(negatives, -1);
     const auto baselineNegatives = Sample(negatives, config.baselineNegatives);

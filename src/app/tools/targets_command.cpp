@@ -10,7 +10,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/tools/book_pages.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/detector.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
@@ -151,7 +151,7 @@ int SampleBook(int count, uint32_t seed, int width, const std::filesystem::path&
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path file = outDir / ("page" + std::to_string(i + 1) + ".png");
         Progress(err, static_cast<size_t>(i), static_cast<size_t>(count), file.filename().string());
-        const std::vector<cv::Mat> page = GenerateBookPages(1, seed, width, height, i);
+        const std::vector<cv::Mat> page = vision::GenerateBookPages(1, seed, width, height, i);
         if (!cv::imwrite(file.string(), page[0])) {
             err << "\n" << file.string() << ": cannot write the page\n";
             return 2;

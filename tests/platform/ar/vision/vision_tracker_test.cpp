@@ -4,9 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/tools/book_pages.h"
 #include "platform/ar/camera/virtual_camera.h"
 #include "platform/ar/camera/webcam_source.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/frame_tracker.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
@@ -21,7 +21,7 @@ namespace {
 class VisionTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pages_ = tools::GenerateBookPages(2, 11, 420, 594);
+        pages_ = GenerateBookPages(2, 11, 420, 594);
         TargetDatabase db;
         db.name = "Book";
         for (int i = 0; i < 2; ++i) db.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
@@ -101,7 +101,7 @@ TEST_F(VisionTrackerTest, BadDataAndAClosedCameraAreReportedAndTrackingGoesOn) {
 TEST_F(VisionTrackerTest, EachFileIsReadOnceAndOnlyANewBookRebuildsTheIndex) {
     TargetDatabase other;
     other.name = "Other";
-    other.targets.push_back(BuildTarget(tools::GenerateLookAlikes(1, 11, 420, 594)[0], "other1", 0.21f));
+    other.targets.push_back(BuildTarget(GenerateLookAlikes(1, 11, 420, 594)[0], "other1", 0.21f));
     WriteDatabase(other, folder_.root() / "other");
     WriteDatabase(ReadDatabase(folder_.root() / "Book.xml"), folder_.root() / "copy");
     folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"2\"></TrackerDatabase>");
