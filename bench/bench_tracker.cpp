@@ -1,7 +1,8 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
-// pages rendered by the virtual camera and on frames that show no page of the book. Prints one
-// table with each goal marked met or not. `--quick` makes a smaller run.
+// pages rendered by the virtual camera and on frames that show no page of the book, and loading a
+// book's tracker data the way the app does. Prints one table with each goal marked met or not.
+// `--quick` makes a smaller run.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,11 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/tools/book_pages.h"
 #include "platform/ar/camera/virtual_camera.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/detector.h"
 #include "platform/ar/vision/frame_tracker.h"
 #include "platform/ar/vision/target_builder.h"
+#include "platform/ar/vision/target_data.h"
+#include "platform/ar/vision/vision_tracker.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct Config {
     int baselineNegatives = 40;
     int trackPaths = 5, trackFrames = 90;
     int slides = 12, baselineSlides = 4;
+    int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
 };
 
 Config QuickConfig() {
@@ -294,7 +299,7 @@ Pages PreparePages(int count, int evalPages) {
             auto orb = cv::ORB::create(1000);
             for (int first = w * kPart; first < count; first += workers * kPart) {
                 const int n = std::min(kPart, count - first);
-                const auto images = lp::tools::GenerateBookPages(n, kSeed, kPageWidth, kPageHeight, first);
+                const auto images = lp::vision::GenerateBookPages(n, kSeed, kPageWidth, kPageHeight, first);
                 for (int i = 0; i < n; ++i) {
                     const cv::Mat& image = images[static_cast<size_t>(i)];
                     const size_t p = static_cast<size_t>(first + i);
@@ -547,6 +552,38 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
     }
 }
 
+// ---- loading a book as the app does ----
+
+struct AppLoad {
+    std::vector<double> allMs, firstMs;  // per run: every page's load, and the first alone
+};
+
+// The app adds a page's data file and loads it once per page, so a book whose pages share one
+// file is loaded once per page: `pages` loads of one file, each run on a fresh tracker.
+AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-load";
+    lp::vision::TargetDatabase db;
+    db.name = "Book";
+    for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
+    lp::vision::MarkSharedFeatures(db);
+    lp::vision::WriteDatabase(db, dir);
+    const std::vector<std::string> file{(dir / "Book.xml").string()};
+    AppLoad load;
+    for (int run = 0; run < runs; ++run) {
+        lp::vision::VisionTracker tracker(nullptr);
+        const auto start = Clock::now();
+        for (int p = 0; p < pages; ++p) {
+            if (!tracker.LoadData(file)) Fail("cannot load " + file[0]);
+            if (p == 0) load.firstMs.push_back(Ms(Clock::now() - start));
+        }
+        load.allMs.push_back(Ms(Clock::now() - start));
+        if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return load;
+}
+
 // ---- the table ----
 
 struct Row {
@@ -612,7 +649,8 @@ void PrintBreakdown(const Score& ours, const Score& baseline) {
 void Usage() {
     std::printf("usage: bench_tracker [--quick]\n"
                 "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
-                "  plain OpenCV matcher; prints one table with the goals.\n"
+                "  plain OpenCV matcher, and a book's tracker data loaded as the app loads it; prints one\n"
+                "  table with the goals.\n"
                 "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
 }
 
@@ -648,16 +686,16 @@ int main(int argc, char** argv) {
     std::vector<View> views, negatives;
     for (int p = 0; p < config.evalPages; ++p)
         RenderViews(pages.evalImages[static_cast<size_t>(p)], p, config.viewsPerPage, kSeed + 1 + static_cast<uint32_t>(p), views);
-    const auto lookAlikes = lp::tools::GenerateLookAlikes(config.lookAlikes, kSeed, kPageWidth, kPageHeight);
+    const auto lookAlikes = lp::vision::GenerateLookAlikes(config.lookAlikes, kSeed, kPageWidth, kPageHeight);
     for (size_t i = 0; i < lookAlikes.size(); ++i)
         RenderViews(lookAlikes[i], -1, config.lookAlikeViews, kSeed + 100 + static_cast<uint32_t>(i), negatives);
     const size_t lookAlikeFrames = negatives.size();
-    const auto others = lp::tools::GenerateDistractors(config.otherPictures, kSeed, kPageWidth, kPageHeight);
+    const auto others = lp::vision::GenerateDistractors(config.otherPictures, kSeed, kPageWidth, kPageHeight);
     for (size_t i = 0; i < others.size(); ++i)
         RenderViews(others[i], -1, config.otherPictureViews, kSeed + 200 + static_cast<uint32_t>(i), negatives);
     const size_t otherFrames = negatives.size() - lookAlikeFrames;
     RenderBareDesks(config.bareDesks, kSeed + 300, negatives);
-    for (const cv::Mat& picture : lp::tools::GenerateDistractors(config.flatPictures, kSeed + 1, kFrameWidth, kFrameHeight))
+    for (const cv::Mat& picture : lp::vision::GenerateDistractors(config.flatPictures, kSeed + 1, kFrameWidth, kFrameHeight))
         negatives.push_back({Gray(picture)});
     const auto allViews = Sample(views, -1), allNegatives = Sample(negatives, -1);
     const auto baselineNegatives = Sample(negatives, config.baselineNegatives);
@@ -704,6 +742,12 @@ int main(int argc, char** argv) {
             mainBaseline = std::move(baseline);
         }
         results.push_back(std::move(r));
+    }
+
+    AppLoad appLoad;
+    if (largest >= config.appBookPages) {
+        progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
+        appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
     }
 
     TrackScore tracking;
@@ -777,6 +821,10 @@ int main(int argc, char** argv) {
                         "-", "0", Verdict(true, r.ours.falsePositives() == 0)});
         rows.push_back({"load ms, " + Plural(r.size, "target") + " (distinctive + index)", Format("%.0f", r.loadMs), "-", "", ""});
     }
+    if (!appLoad.allMs.empty())
+        rows.push_back({Format("load ms, %d-page book as the app loads it (%d loads of one file)", config.appBookPages,
+                               config.appBookPages),
+                        Format("%.0f (the first load %.0f)", Median(appLoad.allMs), Median(appLoad.firstMs)), "-", "", ""});
     if (main) {
         const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);
         const std::string goal = Format("<= 0.2x our detection (%.2f ms)", 0.2 * detectMs);

@@ -1,19 +1,12 @@
 #include "tools/targets_command.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iomanip>
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 #include <ostream>
 #include <sstream>
 
-#include "app/tools/book_pages.h"
-#include "platform/ar/vision/detector.h"
-#include "platform/ar/vision/target_builder.h"
-#include "platform/ar/vision/target_data.h"
+#include "platform/ar/vision/target_tools.h"
 
 namespace lp::tools {
 
@@ -22,10 +15,8 @@ namespace {
 // Pages below this many stars are too plain to be found reliably.
 constexpr float kMinimumStars = 1.0f;
 
-cv::Mat ReadImage(const std::filesystem::path& path, std::ostream& err) {
-    cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
-    if (image.empty()) err << path.string() << ": cannot read the image (missing, or not a PNG/JPEG picture)\n";
-    return image;
+void CannotRead(const std::filesystem::path& path, std::ostream& err) {
+    err << path.string() << ": cannot read the image (missing, or not a PNG/JPEG picture)\n";
 }
 
 // "[#######-------]  4/10 page4.png" on one line, rewritten as it goes.
@@ -54,48 +45,46 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         err << "targets build: --width-mm must be a width in millimetres, more than 0\n";
         return 2;
     }
-    vision::TargetDatabase db;
-    db.name = options.name;
+    vision::BookTargetsBuilder book(options.name);
+    std::vector<std::string> names;
     bool ok = true;
     for (size_t i = 0; i < options.pages.size(); ++i) {
         const std::filesystem::path& page = options.pages[i];
         Progress(err, i, options.pages.size(), page.filename().string());
-        const cv::Mat image = ReadImage(page, err);
-        if (image.empty()) {
+        const auto rated = book.Add(page, page.stem().string(), static_cast<float>(options.widthMm / 1000.0), kMinimumStars);
+        if (!rated) {
+            CannotRead(page, err);
             ok = false;
             continue;
         }
-        const vision::FeatureRating rating = vision::RateImage(image);
-        if (rating.stars < kMinimumStars) {
+        const vision::ImageRating& rating = rated->rating;
+        if (!rated->added) {
             err << page.string() << ": too few features to be recognised (" << Stars(rating.stars) << ", " << rating.keypoints
                 << " keypoints); add detail or contrast\n";
             ok = false;
             continue;
         }
-        db.targets.push_back(vision::BuildTarget(image, page.stem().string(), static_cast<float>(options.widthMm / 1000.0)));
+        names.push_back(page.stem().string());
         out << "  " << std::left << std::setw(24) << page.stem().string() << " " << Stars(rating.stars) << "  "
-            << db.targets.back().keypoints.size() << " features\n";
+            << rated->features << " features\n";
     }
     Progress(err, options.pages.size(), options.pages.size(), "done");
-    for (size_t i = 0; i < db.targets.size(); ++i)
+    for (size_t i = 0; i < names.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (db.targets[i].name == db.targets[j].name) {
-                err << "targets build: two pages are named \"" << db.targets[i].name << "\" (page names come from file names)\n";
+            if (names[i] == names[j]) {
+                err << "targets build: two pages are named \"" << names[i] << "\" (page names come from file names)\n";
                 ok = false;
             }
-    if (!ok || db.targets.empty()) {
+    if (!ok || names.empty()) {
         err << "targets build: nothing written\n";
         return 2;
     }
-    vision::MarkSharedFeatures(db);
-    try {
-        vision::WriteDatabase(db, options.outDir);
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
+    if (const std::string problem = book.Write(options.outDir); !problem.empty()) {
+        err << problem << "\n";
         return 2;
     }
-    out << "wrote " << (options.outDir / (db.name + ".xml")).string() << " and " << db.name << ".dat: " << db.targets.size()
-        << " targets\n";
+    out << "wrote " << (options.outDir / (options.name + ".xml")).string() << " and " << options.name
+        << ".dat: " << book.pageCount() << " targets\n";
     return 0;
 }
 
@@ -103,17 +92,16 @@ int RateTargets(const std::vector<std::filesystem::path>& images, const std::fil
                 std::ostream& err) {
     int code = 0;
     for (const std::filesystem::path& path : images) {
-        const cv::Mat image = ReadImage(path, err);
-        if (image.empty()) {
+        const std::filesystem::path folder = pictureDir.empty() ? path.parent_path() : pictureDir;
+        const std::filesystem::path picture = folder / (path.stem().string() + ".keypoints.png");
+        const auto rated = vision::RateImageFile(path, picture);
+        if (!rated) {
+            CannotRead(path, err);
             code = 2;
             continue;
         }
-        const vision::FeatureRating rating = vision::RateImage(image);
-        const std::filesystem::path folder = pictureDir.empty() ? path.parent_path() : pictureDir;
-        const std::filesystem::path picture = folder / (path.stem().string() + ".keypoints.png");
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-        const bool written = cv::imwrite(picture.string(), rating.picture);
+        const vision::ImageRating& rating = rated->rating;
+        const bool written = rated->pictureWritten;
         out << path.string() << ": " << Stars(rating.stars) << " (" << rating.keypoints << " keypoints)";
         if (rating.stars < kMinimumStars) out << " — too plain to be recognised";
         out << "\n";
@@ -124,19 +112,17 @@ int RateTargets(const std::vector<std::filesystem::path>& images, const std::fil
 }
 
 int InspectTargets(const std::filesystem::path& xml, std::ostream& out, std::ostream& err) {
-    vision::TargetDatabase db;
-    try {
-        db = vision::ReadDatabase(xml);
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
+    std::string problem;
+    const std::optional<vision::DatabaseSummary> db = vision::SummariseDatabase(xml, &problem);
+    if (!db) {
+        err << problem << "\n";
         return 2;
     }
-    out << "database \"" << db.name << "\": " << db.targets.size() << " targets\n";
-    for (const vision::TargetRecord& t : db.targets)
+    out << "database \"" << db->name << "\": " << db->targets.size() << " targets\n";
+    for (const vision::TargetSummary& t : db->targets)
         out << "  " << std::left << std::setw(24) << t.name << std::right << std::fixed << std::setprecision(1) << std::setw(7)
             << t.widthM * 1000 << " x " << std::setw(6) << t.heightM * 1000 << " mm  " << t.imageWidth << "x" << t.imageHeight
-            << " px  " << t.keypoints.size() << " features ("
-            << std::count_if(t.keypoints.begin(), t.keypoints.end(), vision::IsShared) << " shared with other pages)\n";
+            << " px  " << t.features << " features (" << t.sharedFeatures << " shared with other pages)\n";
     return 0;
 }
 
@@ -151,8 +137,7 @@ int SampleBook(int count, uint32_t seed, int width, const std::filesystem::path&
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path file = outDir / ("page" + std::to_string(i + 1) + ".png");
         Progress(err, static_cast<size_t>(i), static_cast<size_t>(count), file.filename().string());
-        const std::vector<cv::Mat> page = GenerateBookPages(1, seed, width, height, i);
-        if (!cv::imwrite(file.string(), page[0])) {
+        if (!vision::WriteBookPage(file, seed, width, height, i)) {
             err << "\n" << file.string() << ": cannot write the page\n";
             return 2;
         }
@@ -164,32 +149,26 @@ int SampleBook(int count, uint32_t seed, int width, const std::filesystem::path&
 
 int DetectTargets(const std::filesystem::path& xml, const std::vector<std::filesystem::path>& images, bool json,
                   std::ostream& out, std::ostream& err) {
-    vision::Detector detector;
-    try {
-        vision::TargetDatabase db = vision::ReadDatabase(xml);
-        vision::MarkSharedFeatures(db);
-        detector.Add(db);
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
+    vision::PageFinder finder;
+    if (std::string problem; !finder.Load(xml, &problem)) {
+        err << problem << "\n";
         return 2;
     }
     int code = 0;
     for (const std::filesystem::path& path : images) {
-        const cv::Mat image = ReadImage(path, err);
-        if (image.empty()) {
+        const std::optional<vision::PageFinder::Result> result = finder.Find(path);
+        if (!result) {
+            CannotRead(path, err);
             code = 2;
             continue;
         }
-        cv::Mat gray;
-        cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
-        const auto start = std::chrono::steady_clock::now();
-        const std::optional<vision::Detection> found = detector.Detect(gray);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const std::optional<vision::PageFinder::Sighting>& found = result->found;
+        const double ms = result->ms;
         if (json) {
             nlohmann::ordered_json line = {{"image", path.string()}, {"target", nullptr}, {"corners", nlohmann::ordered_json::array()}, {"ms", ms}};
             if (found) {
-                line["target"] = detector.target(found->target).name;
-                for (const cv::Point2f& c : found->corners) line["corners"].push_back({c.x, c.y});
+                line["target"] = found->target;
+                for (const Vector2& c : found->corners) line["corners"].push_back({c.x, c.y});
             }
             out << line.dump() << "\n";
             continue;
@@ -198,8 +177,8 @@ int DetectTargets(const std::filesystem::path& xml, const std::vector<std::files
         if (!found) {
             out << "no page found";
         } else {
-            out << detector.target(found->target).name << " at";
-            for (const cv::Point2f& c : found->corners) out << " (" << std::fixed << std::setprecision(1) << c.x << ", " << c.y << ")";
+            out << found->target << " at";
+            for (const Vector2& c : found->corners) out << " (" << std::fixed << std::setprecision(1) << c.x << ", " << c.y << ")";
         }
         out << "  [" << std::fixed << std::setprecision(1) << ms << " ms]\n";
     }

@@ -6,7 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
-#include "app/tools/book_pages.h"
+#include "platform/ar/vision/book_pages.h"
 #include "support/temp_content.h"
 
 namespace lp::tools {
@@ -16,7 +16,7 @@ namespace {
 class TargetsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::vector<cv::Mat> pages = GenerateBookPages(2, 7, 480, 679);
+        const std::vector<cv::Mat> pages = vision::GenerateBookPages(2, 7, 480, 679);
         for (int i = 0; i < 2; ++i) cv::imwrite(Path("page" + std::to_string(i + 1) + ".png"), pages[size_t(i)]);
         cv::imwrite(Path("blank.png"), cv::Mat(679, 480, CV_8UC3, cv::Scalar(240, 240, 240)));
         folder_.Write("broken.png", "not a picture");

@@ -1,9 +1,7 @@
 #include "app/sim/scenario_camera.h"
 
-#include <opencv2/imgcodecs.hpp>
-
-#include "platform/ar/camera/camera_source_text.h"
-#include "platform/ar/camera/virtual_camera.h"
+#include "platform/ar/camera/virtual_camera_path.h"
+#include "platform/ar/vision/vision_tracker_factory.h"
 #include "platform/engine/asset_database.h"
 #include "platform/engine/load_error.h"
 
@@ -21,8 +19,8 @@ std::filesystem::path InContent(const std::filesystem::path& content, const nloh
     }
 }
 
-std::unique_ptr<vision::FrameSource> MakeVirtual(const nlohmann::json& v, const std::filesystem::path& content, double dt,
-                                                 const std::string& file) {
+std::unique_ptr<ar::TrackerBackend> MakeVirtual(const nlohmann::json& v, const std::filesystem::path& content, double dt,
+                                                const std::string& file) {
     const std::string at = "/camera/virtual";
     if (!v.is_object()) throw LoadError(file, at, "expected { \"pages\": [...], \"widthMm\": …, \"path\": [...] }");
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -32,13 +30,11 @@ std::unique_ptr<vision::FrameSource> MakeVirtual(const nlohmann::json& v, const 
         throw LoadError(file, at + "/pages", "expected a list of page images");
     const double widthMm = v.value("widthMm", 210.0);
     if (!(widthMm > 0)) throw LoadError(file, at + "/widthMm", "expected the pages' width in millimetres, more than 0");
-    std::vector<vision::VirtualPage> pages;
+    vision::VirtualPageFiles pages;
     for (size_t i = 0; i < v["pages"].size(); ++i) {
         const std::string where = at + "/pages/" + std::to_string(i);
         const std::filesystem::path path = InContent(content, v["pages"][i], file, where);
-        cv::Mat image = cv::imread(path.string(), cv::IMREAD_COLOR);
-        if (image.empty()) throw LoadError(file, where, "cannot read the image " + path.string());
-        pages.push_back({std::move(image), widthMm / 1000.0});
+        if (!pages.Add(path, widthMm / 1000.0)) throw LoadError(file, where, "cannot read the image " + path.string());
     }
     if (!v.contains("path")) throw LoadError(file, at + "/path", "missing \"path\"");
     std::vector<vision::PathKey> path;
@@ -50,16 +46,15 @@ std::unique_ptr<vision::FrameSource> MakeVirtual(const nlohmann::json& v, const 
     vision::VirtualCameraOptions options;
     options.fps = 1.0 / dt;
     options.seed = v.value("seed", 1u);
-    auto camera = std::make_unique<vision::VirtualCamera>(std::move(pages), std::move(path), options);
     std::string problem;
-    if (!camera->Open(&problem)) throw LoadError(file, at, problem);
-    camera->Close();
-    return camera;
+    auto tracker = vision::MakeVirtualCameraTracker(std::move(pages), std::move(path), options, &problem);
+    if (!tracker) throw LoadError(file, at, problem);
+    return tracker;
 }
 
 }  // namespace
 
-std::unique_ptr<vision::FrameSource> MakeScenarioCamera(const nlohmann::json& camera, const std::filesystem::path& content,
+std::unique_ptr<ar::TrackerBackend> MakeScenarioTracker(const nlohmann::json& camera, const std::filesystem::path& content,
                                                         double dt, const std::string& file) {
     if (!camera.is_object() || camera.size() != 1 || !(camera.contains("virtual") || camera.contains("source")))
         throw LoadError(file, "/camera", "expected { \"virtual\": {…} } or { \"source\": \"video:…\" }");
@@ -72,9 +67,9 @@ std::unique_ptr<vision::FrameSource> MakeScenarioCamera(const nlohmann::json& ca
         if (text.rfind(scheme, 0) == 0)
             text = scheme + InContent(content, text.substr(std::string(scheme).size()), file, "/camera/source").string();
     std::string problem;
-    auto source = vision::MakeCameraSource(text, &problem);
-    if (!source) throw LoadError(file, "/camera/source", problem);
-    return source;
+    auto tracker = vision::MakeCameraSourceTracker(text, &problem);
+    if (!tracker) throw LoadError(file, "/camera/source", problem);
+    return tracker;
 }
 
 }  // namespace lp::sim

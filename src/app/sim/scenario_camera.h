@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/ar/camera/frame_source.h"
+#include "platform/ar/tracker_backend.h"
 
 namespace lp::sim {
 
-// The camera a scenario's "camera" block describes, one frame per scenario frame. Throws
-// LoadError naming the scenario file and the JSON path of a problem.
-std::unique_ptr<vision::FrameSource> MakeScenarioCamera(const nlohmann::json& camera, const std::filesystem::path& content,
+// The vision tracker looking through the camera a scenario's "camera" block describes, one frame
+// per scenario frame. Throws LoadError naming the scenario file and the JSON path of a problem.
+std::unique_ptr<ar::TrackerBackend> MakeScenarioTracker(const nlohmann::json& camera, const std::filesystem::path& content,
                                                         double dt, const std::string& file);
 
 }  // namespace lp::sim

@@ -8,7 +8,6 @@
 #include "app/sim/scenario_camera.h"
 #include "app/vr/gaze_raycast.h"
 #include "platform/ar/tracker.h"
-#include "platform/ar/vision/vision_tracker.h"
 #include "platform/ar/image_target_behaviour.h"
 #include "platform/ar/scripted_tracker.h"
 #include "platform/engine/registry.h"
@@ -81,8 +80,7 @@ public:
         runtime_ = &runtime;
         if (s_.camera) {
             try {
-                ar::Tracker::Get().SetBackend(
-                    std::make_unique<vision::VisionTracker>(MakeScenarioCamera(*s_.camera, s_.content, s_.dt, s_.file)));
+                ar::Tracker::Get().SetBackend(MakeScenarioTracker(*s_.camera, s_.content, s_.dt, s_.file));
             } catch (const LoadError& e) {
                 out_ << e.what() << "\n";
                 summary_.exitCode = 2;

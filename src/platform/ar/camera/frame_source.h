@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "platform/ar/vision/camera_intrinsics.h"
+#include "platform/ar/camera/camera_intrinsics.h"
 
 namespace lp::vision {
 

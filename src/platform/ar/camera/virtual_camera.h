@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ar/camera/frame_source.h"
+#include "platform/ar/camera/virtual_camera_options.h"
 #include "platform/ar/camera/virtual_camera_path.h"
 #include "platform/ar/camera/virtual_camera_pose.h"
 #include "platform/engine/math/matrix4x4.h"
@@ -20,13 +21,6 @@ namespace lp::vision {
 struct VirtualPage {
     cv::Mat image;  // BGR (grey and BGRA are converted)
     double widthM = 0.2;  // the height follows from the image's aspect
-};
-
-struct VirtualCameraOptions {
-    int width = 640, height = 480;
-    double verticalFov = 60;
-    double fps = 30;
-    uint32_t seed = 1;  // the desk's look and the noise of every frame
 };
 
 // The truth of one frame.

@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "platform/ar/camera/camera_intrinsics.h"
 #include "platform/ar/camera/virtual_camera_path.h"
-#include "platform/ar/vision/camera_intrinsics.h"
 #include "platform/engine/math/matrix4x4.h"
 
 namespace lp::vision {

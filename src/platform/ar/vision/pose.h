@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/ar/vision/camera_intrinsics.h"
+#include "platform/ar/camera/camera_intrinsics.h"
 #include "platform/engine/math/matrix4x4.h"
 
 namespace lp::vision {

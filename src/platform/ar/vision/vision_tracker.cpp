@@ -2,7 +2,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/ar/vision/pose.h"
 #include "platform/ar/vision/target_builder.h"
@@ -22,6 +25,13 @@ void Log(bool error, const std::string& text) {
     if (error) LogError(text);
     else LogWarning(text);
 }
+
+// One spelling per file: "books/./Book.xml" and "books/Book.xml" are the same file.
+std::string FileKey(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return (ec ? std::filesystem::path(path).lexically_normal() : canonical).string();
+}
 }  // namespace
 
 VisionTracker::VisionTracker(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
@@ -29,25 +39,38 @@ VisionTracker::VisionTracker(std::unique_ptr<FrameSource> source) : source_(std:
 VisionTracker::~VisionTracker() { StopCamera(); }
 
 bool VisionTracker::LoadData(const std::vector<std::string>& paths) {
-    bool any = false;
+    bool any = false, added = false;
     for (const std::string& path : paths) {
+        // The app adds a page's file once per page that names it: a file already read is not
+        // read again. One that failed is, and says why again.
+        const std::string key = FileKey(path);
+        if (std::find(loadedFiles_.begin(), loadedFiles_.end(), key) != loadedFiles_.end()) {
+            any = true;
+            continue;
+        }
         try {
             TargetDatabase db = ReadDatabase(path);
-            // The same file added again (one per page that names it) is loaded once.
+            // A copy of a book already loaded, under another path, is loaded once too.
             bool known = false;
             for (const TargetDatabase& loaded : databases_) known = known || loaded.name == db.name;
-            if (!known) databases_.push_back(std::move(db));
+            if (!known) {
+                databases_.push_back(std::move(db));
+                added = true;
+            }
+            loadedFiles_.push_back(key);
             any = true;
         } catch (const std::exception& e) {
             Log(true, e.what());
         }
     }
-    Rebuild();
+    // Rebuilding costs a second or more for a long book, and loses the page being followed.
+    if (added) Rebuild();
     return any;
 }
 
 // Every loaded page in one detector; features two pages share do not tell them apart.
 void VisionTracker::Rebuild() {
+    ++rebuilds_;
     TargetDatabase all;
     for (const TargetDatabase& db : databases_)
         for (const TargetRecord& target : db.targets) {
@@ -67,6 +90,7 @@ void VisionTracker::Rebuild() {
 void VisionTracker::Release() {
     StopCamera();
     databases_.clear();
+    loadedFiles_.clear();
     detector_.Clear();
     current_.reset();
     follower_.Reset();

@@ -24,6 +24,8 @@ public:
     explicit VisionTracker(std::unique_ptr<FrameSource> source);
     ~VisionTracker() override;
 
+    // Each file is read once (however often or however spelled it is named again), and the
+    // detector is rebuilt only when a load adds a book.
     bool LoadData(const std::vector<std::string>& paths) override;
     void Release() override;
     void SetTrackingOption(ar::TrackingOption option) override { option_ = option; }
@@ -37,6 +39,8 @@ public:
     const std::optional<Detection>& lastDetection() const { return current_; }
     double lastDetectMs() const { return lastDetectMs_; }
     double lastTrackMs() const { return lastTrackMs_; }
+    // How often the detector was rebuilt from the loaded books.
+    size_t rebuildCount() const { return rebuilds_; }
 
 private:
     void Rebuild();
@@ -48,6 +52,8 @@ private:
     bool cameraOpen_ = false;
     bool reportedCameraProblem_ = false;
     std::vector<TargetDatabase> databases_;
+    std::vector<std::string> loadedFiles_;  // canonical paths of the files read
+    size_t rebuilds_ = 0;
     Detector detector_;
     FrameTracker follower_;
     ar::TrackingOption option_ = ar::TrackingOption::Normal;

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/tools/book_pages.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/target_builder.h"
 #include "vision_pictures.h"
 
@@ -15,7 +15,7 @@ namespace {
 class DetectorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        pages_ = tools::GenerateBookPages(2, 11, 600, 848);
+        pages_ = GenerateBookPages(2, 11, 600, 848);
         for (int i = 0; i < 2; ++i) book_.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
         MarkSharedFeatures(book_);
     }
@@ -87,7 +87,7 @@ TEST_F(DetectorTest, ALiveCameraGetsOneSlantedLookAFrame) {
 
 // Stretched pictures of what is no page of the book still find nothing.
 TEST_F(DetectorTest, SlantedLooksFindNothingWhereThereIsNoPage) {
-    const cv::Mat lookAlike = tools::GenerateLookAlikes(1, 11, 600, 848)[0];
+    const cv::Mat lookAlike = GenerateLookAlikes(1, 11, 600, 848)[0];
     auto detector = Make();
     cv::Mat desk;
     cv::cvtColor(test::MakeClutter({640, 480}, 9), desk, cv::COLOR_BGR2GRAY);

@@ -4,9 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/tools/book_pages.h"
 #include "platform/ar/camera/virtual_camera.h"
 #include "platform/ar/camera/webcam_source.h"
+#include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/frame_tracker.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
@@ -21,7 +21,7 @@ namespace {
 class VisionTrackerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pages_ = tools::GenerateBookPages(2, 11, 420, 594);
+        pages_ = GenerateBookPages(2, 11, 420, 594);
         TargetDatabase db;
         db.name = "Book";
         for (int i = 0; i < 2; ++i) db.targets.push_back(BuildTarget(pages_[size_t(i)], "page" + std::to_string(i + 1), 0.21f));
@@ -94,6 +94,62 @@ TEST_F(VisionTrackerTest, BadDataAndAClosedCameraAreReportedAndTrackingGoesOn) {
     ar::TrackingState state;
     EXPECT_TRUE(tracker.Update(state, true));
     EXPECT_EQ(state.result.FirstTracked(), nullptr);
+}
+
+// The app loads a page's data file once per page: a book is read and indexed once, however often
+// and however spelled it is named, and only a book not yet loaded rebuilds the index.
+TEST_F(VisionTrackerTest, EachFileIsReadOnceAndOnlyANewBookRebuildsTheIndex) {
+    TargetDatabase other;
+    other.name = "Other";
+    other.targets.push_back(BuildTarget(GenerateLookAlikes(1, 11, 420, 594)[0], "other1", 0.21f));
+    WriteDatabase(other, folder_.root() / "other");
+    WriteDatabase(ReadDatabase(folder_.root() / "Book.xml"), folder_.root() / "copy");
+    folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"2\"></TrackerDatabase>");
+    folder_.Write("Broken.dat", "LPTRKDAT");
+    const auto at = [&](const std::string& name) { return (folder_.root() / name).string(); };
+    const std::string book = at("Book.xml"), more = at("other/Other.xml"), broken = at("Broken.xml");
+
+    struct Load {
+        std::vector<std::string> paths;
+        bool usable;
+    };
+    struct Case {
+        std::string what;
+        std::vector<Load> loads;
+        size_t rebuilds, targets, errors;
+    };
+    const std::vector<Case> cases{
+        {"one file, named once per page and spelled three ways",
+         {{{book}, true}, {{book}, true}, {{book, at("./Book.xml")}, true}, {{at("other/../Book.xml")}, true}}, 1, 2, 0},
+        {"a new book after the first", {{{book}, true}, {{more}, true}, {{book, more}, true}}, 2, 3, 0},
+        {"the same book from another file", {{{book}, true}, {{at("copy/Book.xml")}, true}}, 1, 2, 0},
+        {"a broken file among good ones, read again each time",
+         {{{broken, book}, true}, {{book, broken}, true}, {{broken}, false}}, 1, 2, 3},
+        {"nothing usable", {{{broken}, false}, {{at("missing.xml")}, false}}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t errorsBefore = Errors("");
+        VisionTracker tracker(nullptr);
+        for (const Load& load : c.loads) EXPECT_EQ(tracker.LoadData(load.paths), load.usable);
+        EXPECT_EQ(tracker.rebuildCount(), c.rebuilds);
+        EXPECT_EQ(tracker.detector().targetCount(), c.targets);
+        EXPECT_EQ(Errors("") - errorsBefore, c.errors);
+    }
+}
+
+TEST_F(VisionTrackerTest, AFileReadOnceIsNotReadAgainUntilReleased) {
+    const std::string book = (folder_.root() / "Book.xml").string();
+    VisionTracker tracker(nullptr);
+    ASSERT_TRUE(tracker.LoadData({book}));
+    folder_.Write("Book.dat", "LPTRKDAT");  // read again, it would fail
+    EXPECT_TRUE(tracker.LoadData({book}));
+    EXPECT_EQ(Errors("Book.dat"), 0u);
+    EXPECT_EQ(tracker.detector().targetCount(), 2u);
+    tracker.Release();
+    EXPECT_FALSE(tracker.LoadData({book}));
+    EXPECT_EQ(Errors("Book.dat"), 1u);
+    EXPECT_EQ(tracker.rebuildCount(), 1u);
 }
 
 TEST_F(VisionTrackerTest, FollowingAPageCostsNoDetectionAndStopsWhenThePageLeaves) {

@@ -1,4 +1,4 @@
-#include "app/tools/book_pages.h"
+#include "platform/ar/vision/book_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lp::tools {
+namespace lp::vision {
 namespace {
 
 // Where the default-size page keeps its title band and its main picture.
@@ -83,4 +83,4 @@ TEST(BookPages, ABookMadeAPartAtATimeIsTheSameBook) {
 }
 
 }  // namespace
-}  // namespace lp::tools
+}  // namespace lp::vision

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lp::tools {
+namespace lp::vision {
 
 // `count` distinct pages of one book, 8-bit BGR: pages first..first + count - 1 of it, numbered
 // from first + 1 (so a long book can be made a part at a time). The default size has the A4
@@ -24,4 +24,4 @@ std::vector<cv::Mat> GenerateLookAlikes(int count, uint32_t seed, int width = 80
 // posters of shapes. 8-bit BGR.
 std::vector<cv::Mat> GenerateDistractors(int count, uint32_t seed, int width, int height);
 
-}  // namespace lp::tools
+}  // namespace lp::vision

@@ -1,4 +1,4 @@
-#include "app/tools/book_pages.h"
+#include "platform/ar/vision/book_pages.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-namespace lp::tools {
+namespace lp::vision {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -645,4 +645,4 @@ std::vector<cv::Mat> GenerateDistractors(int count, uint32_t seed, int width, in
     return pictures;
 }
 
-}  // namespace lp::tools
+}  // namespace lp::vision

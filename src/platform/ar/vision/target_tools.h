@@ -1,0 +1,104 @@
+#pragma once
+// Work on a book's page targets given as files — rating page images, building a book's tracker
+// data from them, listing a database, finding pages in photos, drawing made-up pages — in plain
+// values, so a caller (the `targets` command) needs no OpenCV.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math/vector2.h"
+
+namespace lp::vision {
+
+struct TargetDatabase;
+class Detector;
+
+// How well a page will be recognised (see RateImage).
+struct ImageRating {
+    float stars = 0;    // 0..5 in half stars
+    int keypoints = 0;  // strong keypoints found
+};
+
+struct RatedImageFile {
+    ImageRating rating;
+    bool pictureWritten = false;
+};
+
+// Rates the picture in `image` and writes it, its keypoints drawn, to `picture` (making its
+// folder); nullopt when `image` is no picture (missing, or not PNG/JPEG).
+std::optional<RatedImageFile> RateImageFile(const std::filesystem::path& image, const std::filesystem::path& picture);
+
+// A book's tracker data made from its page images, a page at a time, then written.
+class BookTargetsBuilder {
+public:
+    struct Page {
+        ImageRating rating;
+        bool added = false;   // rated well enough to be a page of the book
+        size_t features = 0;  // the page's features, when added
+    };
+
+    explicit BookTargetsBuilder(std::string name);
+    ~BookTargetsBuilder();
+
+    // Reads and rates the picture in `image`, and adds it as page `name`, printed `widthM` wide,
+    // when it has at least `minimumStars`; nullopt when `image` is no picture.
+    std::optional<Page> Add(const std::filesystem::path& image, const std::string& name, float widthM, float minimumStars);
+    size_t pageCount() const;
+    // Marks the features the pages share and writes dir/NAME.xml and dir/NAME.dat: what went
+    // wrong, or empty.
+    std::string Write(const std::filesystem::path& dir);
+
+private:
+    std::unique_ptr<TargetDatabase> db_;
+};
+
+struct TargetSummary {
+    std::string name;
+    float widthM = 0, heightM = 0;        // printed size
+    int imageWidth = 0, imageHeight = 0;  // pixels
+    size_t features = 0, sharedFeatures = 0;
+};
+
+struct DatabaseSummary {
+    std::string name;
+    std::vector<TargetSummary> targets;
+};
+
+// What the database `xml` (and the .dat beside it) holds; nullopt, with the reason in `error`,
+// when it cannot be read.
+std::optional<DatabaseSummary> SummariseDatabase(const std::filesystem::path& xml, std::string* error);
+
+// Finds a book's pages in image files, as a still picture (every look).
+class PageFinder {
+public:
+    struct Sighting {
+        std::string target;
+        std::array<Vector2, 4> corners;  // image pixels: the page's TL, TR, BR, BL
+    };
+    struct Result {
+        std::optional<Sighting> found;
+        double ms = 0;  // the detection alone
+    };
+
+    PageFinder();
+    ~PageFinder();
+
+    // Loads the book's tracker data; false, with the reason in `error`, when it cannot.
+    bool Load(const std::filesystem::path& xml, std::string* error);
+    // nullopt when `image` is no picture (missing, or not PNG/JPEG).
+    std::optional<Result> Find(const std::filesystem::path& image);
+
+private:
+    std::unique_ptr<Detector> detector_;
+};
+
+// Writes page `index` + 1 of the made-up book GenerateBookPages draws from `seed` into `file`;
+// false when it cannot be written.
+bool WriteBookPage(const std::filesystem::path& file, uint32_t seed, int width, int height, int index);
+
+}  // namespace lp::vision
