@@ -6,6 +6,7 @@
 #include "platform/backend/backend_app.h"
 #include "platform/backend/settings.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
@@ -202,7 +203,7 @@ void LoginManager::RecordOwnedApp() {
 void LoginManager::LoadChildren() {
     ParentData::State& s = ParentData::state();
     s.children.clear();
-    const std::string remembered = Runtime::Current().prefs().GetString(kLastSelectedChild, "");
+    const std::string remembered = CurrentPrefs().GetString(kLastSelectedChild, "");
     s.db->Collection("ChildInfo").WhereEqualTo("ParentId", Uid()).Get().ContinueWith(
         [self = Ref<LoginManager>(this), remembered](const Task<QuerySnapshot>& task) {
             if (task.IsCanceled() || task.IsFaulted()) {
@@ -215,7 +216,7 @@ void LoginManager::LoadChildren() {
             std::vector<ChildData>& children = ParentData::state().children;
             for (size_t i = 0; i < documents.size(); ++i) {
                 const backend::DocumentSnapshot& document = documents[i];
-                if (i == 0 && remembered.empty()) Runtime::Current().prefs().SetString(kLastSelectedChild, document.id);
+                if (i == 0 && remembered.empty()) CurrentPrefs().SetString(kLastSelectedChild, document.id);
                 const auto nick = document.fields.find("ChildNick");
                 if (nick == document.fields.end()) continue;
                 children.push_back({backend::TextOf(nick->second), document.id});
@@ -236,7 +237,7 @@ void LoginManager::PopulateChildList() {
                 continue;
             }
             LogInfo("Adding child");
-            const std::string last = Runtime::Current().prefs().GetString(kLastSelectedChild, "");
+            const std::string last = CurrentPrefs().GetString(kLastSelectedChild, "");
             if (ChildBox* box = slot->GetComponent<ChildBox>())
                 box->SetupBox(children[i], last == children[i].childDocId);
             else
@@ -266,7 +267,7 @@ void LoginManager::SetSelectedChild(GameObject* slot, const std::string& childId
     selectedChild = Ref<GameObject>(slot);
     if (slot)
         if (ChildBox* box = slot->GetComponent<ChildBox>()) box->SetSelectedColor();
-    Runtime::Current().prefs().SetString(kLastSelectedChild, childId);
+    CurrentPrefs().SetString(kLastSelectedChild, childId);
     s.childDocumentId = childId;
     switchingChild = true;
     SetActive(loadingBlocker, true);

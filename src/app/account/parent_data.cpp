@@ -6,8 +6,11 @@
 
 #include "app/account/login_manager.h"
 #include "app/account/progress_manager.h"
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp {
 
@@ -47,7 +50,7 @@ ProgressManager* Manager(const char* forWhat) {
 
 ParentData::State& ParentData::state() { return Global<State>(); }
 
-void ParentData::Awake() { Runtime::Current().DontDestroyOnLoad(gameObject()); }
+void ParentData::Awake() { DontDestroyOnLoad(gameObject()); }
 
 void ParentData::PopulateOverallProgress(backend::Fields document, backend::DocumentReference reference) {
     State& s = state();

@@ -4,8 +4,10 @@
 
 #include "app/account/login_manager.h"
 #include "app/account/parent_data.h"
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/single_instance.h"
 
 namespace lp {
@@ -80,7 +82,7 @@ void ProgressManager::Awake() {
         else
             LogError("ProgressManager: the experiment list " + expListText->path + " cannot be read: " + why);
     }
-    Runtime::Current().DontDestroyOnLoad(gameObject());
+    DontDestroyOnLoad(gameObject());
 }
 
 void ProgressManager::OnDestroy() {

@@ -1,7 +1,9 @@
 #include "app/account/record_progress_assist.h"
 
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/single_instance.h"
 
 namespace lp {
@@ -21,7 +23,7 @@ void RecordProgressAssist::Awake() {
     floatingRecorder_ = Ref<RecordProgress>(GetComponent<RecordProgress>());
     if (!floatingRecorder_) LogError("RecordProgressAssist: its object " + gameObject()->Path() + " has no RecordProgress");
     // The floating recorder must outlive the page's scene to book the step in the next one.
-    Runtime::Current().DontDestroyOnLoad(gameObject());
+    DontDestroyOnLoad(gameObject());
 }
 
 void RecordProgressAssist::OnDestroy() {

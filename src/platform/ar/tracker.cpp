@@ -8,6 +8,7 @@
 #include "platform/ar/image_target_behaviour.h"
 #include "platform/ar/scripted_tracker.h"
 #include "platform/engine/render/camera.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/transform.h"
 
@@ -47,7 +48,7 @@ void Tracker::DestroyTracker() {
 }
 
 void Tracker::AddTrackerData(const std::string& path, bool packagedAsset) {
-    queued_.push_back(packagedAsset ? Runtime::Current().assets().Resolve(path).string() : path);
+    queued_.push_back(packagedAsset ? CurrentAssets().Resolve(path).string() : path);
 }
 
 bool Tracker::LoadTrackerData() {
@@ -64,7 +65,7 @@ void Tracker::SetTrackingOption(TrackingOption option) {
 }
 
 const TrackingState* Tracker::UpdateTrackingState() {
-    const int64_t frame = Runtime::Current().frame();
+    const int64_t frame = CurrentFrame();
     if (frame != stateFrame_) {
         stateFrame_ = frame;
         hasState_ = backend_->Update(state_, trackerRunning_ && cameraRunning_);
@@ -111,7 +112,7 @@ void Tracker::SetZoom(float zoom) {
 void Tracker::SetArCamera(Camera* camera) { arCamera_ = camera; }
 
 void Tracker::RegisterCamera() {
-    if (!hasState_ || stateFrame_ != Runtime::Current().frame()) return;
+    if (!hasState_ || stateFrame_ != CurrentFrame()) return;
     const TrackedTarget* tracked = state_.result.FirstTracked();
     if (!tracked) return;
     if (!registeredTo_ || registeredTo_->targetName != tracked->name) registeredTo_ = ImageTargetBehaviour::Find(tracked->name);

@@ -4,6 +4,7 @@
 
 #include "platform/backend/session.h"
 #include "platform/backend/store_factory.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 
 namespace lp::backend {
@@ -50,7 +51,7 @@ std::shared_ptr<Session> SessionFor(const AppSettings& settings) {
     std::unique_ptr<Store> store = apps.factory ? apps.factory(settings, &error) : OpenDefault(settings, &error);
     if (!store) {
         if (error.empty()) error = "the backend store could not be opened";
-        Runtime::Current().log().Error("backend: " + error);
+        CurrentLog().Error("backend: " + error);
     }
     std::string ignored;
     std::filesystem::path file = EmbeddedStoreFile(settings, &ignored);
@@ -71,7 +72,7 @@ void SetStoreFactory(StoreFactory factory) { TheApps().factory = std::move(facto
 
 std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, std::string* error) {
     if (settings.location.empty() || settings.location == "embedded")
-        return Runtime::Current().application().persistentDataPath() / "backend.sqlite";
+        return CurrentApplication().persistentDataPath() / "backend.sqlite";
     constexpr std::string_view kPrefix = "embedded:";
     if (settings.location.starts_with(kPrefix) && settings.location.size() > kPrefix.size())
         return std::filesystem::path(settings.location.substr(kPrefix.size()));
@@ -90,7 +91,7 @@ BackendApp& BackendApp::DefaultInstance() {
     std::string error;
     std::optional<AppSettings> settings = LoadAppSettings(&error);
     if (!settings) {
-        Runtime::Current().log().Error("backend: " + error);
+        CurrentLog().Error("backend: " + error);
         settings = AppSettings{};
     }
     return Create(*settings, kDefaultName);

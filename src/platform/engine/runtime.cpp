@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/engine/current.h"
 #include "platform/engine/registry.h"
 
 namespace lp {
@@ -125,6 +126,19 @@ void Runtime::RunPosted(Phase phase) {
     calls.clear();
     if (phase == Phase::EndOfFrame) anyPosted_ = false;
 }
+
+TimeState& CurrentTime() { return Runtime::Current().time(); }
+ScreenState& CurrentScreen() { return Runtime::Current().screen(); }
+Input& CurrentInput() { return Runtime::Current().input(); }
+Application& CurrentApplication() { return Runtime::Current().application(); }
+AssetDatabase& CurrentAssets() { return Runtime::Current().assets(); }
+SceneManager& CurrentScenes() { return Runtime::Current().scenes(); }
+Preferences& CurrentPrefs() { return Runtime::Current().prefs(); }
+Logger& CurrentLog() { return Runtime::Current().log(); }
+const RuntimeOptions& CurrentOptions() { return Runtime::Current().options(); }
+int64_t CurrentFrame() { return Runtime::Current().frame(); }
+Phase CurrentPhase() { return Runtime::Current().phase(); }
+void DontDestroyOnLoad(GameObject* object) { Runtime::Current().DontDestroyOnLoad(object); }
 
 void LogInfo(std::string_view text) { Runtime::Current().log().Info(text); }
 void LogWarning(std::string_view text) { Runtime::Current().log().Warning(text); }

@@ -1,6 +1,7 @@
 #include "platform/media/audio_manager.h"
 
 #include "platform/engine/registry.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/transform.h"
 #include "platform/media/audio_system.h"
@@ -64,7 +65,7 @@ void AudioManager::SetAudioData(std::shared_ptr<AudioData> data) {
 }
 
 void AudioManager::LoadAudioData(const std::string& path) {
-    SetAudioData(Runtime::Current().assets().Load<AudioData>(path));
+    SetAudioData(CurrentAssets().Load<AudioData>(path));
 }
 
 void AudioManager::TakeItems() {
@@ -85,7 +86,7 @@ AudioItem* AudioManager::Lookup(const std::string& name) {
 }
 
 void AudioManager::WarnUnknown(const std::string& name) const {
-    if (warned_.insert(name).second) Runtime::Current().log().Warning("Audio item \"" + name + "\" does not exist");
+    if (warned_.insert(name).second) CurrentLog().Warning("Audio item \"" + name + "\" does not exist");
 }
 
 AudioItem* AudioManager::GetItem(const std::string& name) { return Lookup(name); }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/engine/registry.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 #include "platform/media/audio_system.h"
 #include "platform/media/ffmpeg/video_decoder.h"
@@ -29,7 +30,7 @@ VideoPlayer::~VideoPlayer() {
     if (registry_) registry_->Remove(this);
 }
 
-bool VideoPlayer::deterministic() const { return Runtime::Current().options().deterministicLoads; }
+bool VideoPlayer::deterministic() const { return CurrentOptions().deterministicLoads; }
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
@@ -91,7 +92,7 @@ void VideoPlayer::Prepare() {
         errorReceived.Raise(this, message);
         return;
     }
-    prepareFrame_ = Runtime::Current().frame();
+    prepareFrame_ = CurrentFrame();
     prepared_ = playing_ = atEnd_ = false;
     pass_ = 0;
     time_ = 0;
@@ -157,13 +158,13 @@ void VideoPlayer::Advance(double dt) {
         loopSent_ = loop;
     }
     if (!playing_) return;
-    if (stillFrame_ != Runtime::Current().frame()) time_ += dt;
+    if (stillFrame_ != CurrentFrame()) time_ += dt;
     Present();
     if (playing_ && decoder_ && sound_) decoder_->TakeAudio(pass_, time_ + kSoundLead, *sound_);
 }
 
 bool VideoPlayer::FinishPreparing() {
-    if (Runtime::Current().frame() <= prepareFrame_) return false;
+    if (CurrentFrame() <= prepareFrame_) return false;
     if (deterministic()) decoder_->WaitReady();
     else if (!decoder_->ready()) return false;
     if (decoder_->failed()) {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/engine/registry.h"
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 #include "platform/timeline/director_registry.h"
 #include "platform/timeline/timeline_audio.h"
@@ -159,7 +160,7 @@ void PlayableDirector::Advance(double dt) {
     const double end = asset->duration;
     const bool fromStart = std::exchange(atStart_, false);
     const double from = time_;
-    const double to = Runtime::Current().frame() == stillFrame_ ? from : from + dt;
+    const double to = CurrentFrame() == stillFrame_ ? from : from + dt;
     if (to < end) {
         time_ = to;
         if (Apply(*asset, to, watch)) Fire(*asset, from, to, fromStart, watch);

@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/read_context.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/scene_manager.h"
 
 namespace lp {
 namespace {
@@ -34,7 +36,7 @@ GameObject* FindTrackTarget(GameObject& owner, std::string_view path) {
     Scene* own = owner.scene();
     if (!own) return Below(owner.transform()->root(), path);
     if (GameObject* found = InRoots(own->roots, path)) return found;
-    SceneManager& scenes = Runtime::Current().scenes();
+    SceneManager& scenes = CurrentScenes();
     for (Scene* scene : {&scenes.activeScene(), &scenes.persistentScene()})
         if (scene != own)
             if (GameObject* found = InRoots(scene->roots, path)) return found;

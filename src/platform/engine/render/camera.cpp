@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/screen.h"
 
 namespace lp {
 
@@ -50,7 +53,7 @@ Vector4 Camera::pixelRect() const {
         width = static_cast<float>(targetTexture->width());
         height = static_cast<float>(targetTexture->height());
     } else {
-        const ScreenState& screen = Runtime::Current().screen();
+        const ScreenState& screen = CurrentScreen();
         width = static_cast<float>(screen.width);
         height = static_cast<float>(screen.height);
     }

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/physics/collider.h"
 #include "platform/engine/physics/physics.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
 
 namespace lp {
 
@@ -94,7 +97,7 @@ void ParticleSystem::OnDisable() {
     particles_.clear();
 }
 
-void ParticleSystem::FixedUpdate() { Advance(Runtime::Current().time().fixedDeltaTime); }
+void ParticleSystem::FixedUpdate() { Advance(CurrentTime().fixedDeltaTime); }
 
 void ParticleSystem::Advance(float dt) {
     if (state_ == State::Paused || !(dt > 0.f)) return;

@@ -1,7 +1,8 @@
 #include "platform/engine/render/trail_renderer.h"
 
+#include "platform/engine/current.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/time.h"
 
 namespace lp {
 
@@ -11,7 +12,7 @@ void TrailRenderer::Clear() {
 }
 
 void TrailRenderer::LateUpdate() {
-    const double now = Runtime::Current().time().time;
+    const double now = CurrentTime().time;
     // The slack keeps a point that is exactly `time` old despite rounding in the frame sums.
     const double oldest = now - static_cast<double>(time) - 1e-6;
     while (head_ < points_.size() && points_[head_].time < oldest) ++head_;

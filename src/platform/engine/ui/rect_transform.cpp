@@ -1,14 +1,16 @@
 #include "platform/engine/ui/rect_transform.h"
 
+#include "platform/engine/current.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/screen.h"
 #include "platform/engine/ui/canvas.h"
 
 namespace lp {
 
 namespace {
 Vector2 ScreenSize() {
-    const ScreenState& screen = Runtime::Current().screen();
+    const ScreenState& screen = CurrentScreen();
     return {static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 }  // namespace

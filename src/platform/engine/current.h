@@ -1,0 +1,36 @@
+#pragma once
+// The current runtime's services, for code that needs one of them and not the runtime itself
+// (whose header changes more often and costs more to read).
+#include <cstdint>
+
+#include "platform/engine/phase.h"
+
+namespace lp {
+
+class Application;
+class AssetDatabase;
+class GameObject;
+class Input;
+class Logger;
+class Preferences;
+class SceneManager;
+struct RuntimeOptions;
+struct ScreenState;
+struct TimeState;
+
+TimeState& CurrentTime();
+ScreenState& CurrentScreen();
+Input& CurrentInput();
+Application& CurrentApplication();
+AssetDatabase& CurrentAssets();
+SceneManager& CurrentScenes();
+Preferences& CurrentPrefs();
+Logger& CurrentLog();
+const RuntimeOptions& CurrentOptions();
+int64_t CurrentFrame();
+Phase CurrentPhase();
+
+// Keeps `object`'s root when scenes change.
+void DontDestroyOnLoad(GameObject* object);
+
+}  // namespace lp
