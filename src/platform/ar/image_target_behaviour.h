@@ -4,7 +4,7 @@
 // file lies (0: among the packaged assets, relative to them; 1: an absolute path).
 #include <string>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math/matrix4x4.h"
 

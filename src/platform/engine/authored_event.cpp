@@ -1,6 +1,7 @@
 #include "platform/engine/authored_event.h"
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/services/log.h"
 
 namespace lp {
@@ -80,6 +81,22 @@ Json WriteAuthoredCall(const AuthoredCall& call) {
         case ArgKind::Object: out["arg"] = WriteObjectRef(call.arg.object.get()); break;
         case ArgKind::Asset: out["arg"] = call.arg.asset ? Json{{"asset", call.arg.asset->path}} : Json(nullptr); break;
     }
+    return out;
+}
+
+void Codec<AuthoredEvent>::Read(AuthoredEvent& out, const Json& j, ReadContext& ctx) {
+    if (!j.is_array()) ctx.Fail("expected a list of calls, got " + DescribeJson(j));
+    out.calls.clear();
+    out.calls.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+        auto scope = ctx.Enter(i);
+        ReadAuthoredCall(out.calls[i], j[i], ctx);
+    }
+}
+
+Json Codec<AuthoredEvent>::Write(const AuthoredEvent& e) {
+    Json out = Json::array();
+    for (const auto& call : e.calls) out.push_back(WriteAuthoredCall(call));
     return out;
 }
 

@@ -12,9 +12,11 @@
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ref.h"
-#include "platform/engine/registry.h"
+#include "platform/engine/codec_fwd.h"
 
 namespace lp {
+
+struct TypeInfo;
 
 struct AuthoredCall {
     Ref<GameObject> target;
@@ -46,20 +48,8 @@ Json WriteAuthoredCall(const AuthoredCall& call);
 
 template <>
 struct Codec<AuthoredEvent> {
-    static void Read(AuthoredEvent& out, const Json& j, ReadContext& ctx) {
-        if (!j.is_array()) ctx.Fail("expected a list of calls, got " + DescribeJson(j));
-        out.calls.clear();
-        out.calls.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            auto scope = ctx.Enter(i);
-            ReadAuthoredCall(out.calls[i], j[i], ctx);
-        }
-    }
-    static Json Write(const AuthoredEvent& e) {
-        Json out = Json::array();
-        for (const auto& call : e.calls) out.push_back(WriteAuthoredCall(call));
-        return out;
-    }
+    static void Read(AuthoredEvent& out, const Json& j, ReadContext& ctx);
+    static Json Write(const AuthoredEvent& e);
 };
 
 }  // namespace lp

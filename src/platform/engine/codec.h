@@ -15,6 +15,7 @@
 
 #include "platform/engine/asset.h"
 #include "platform/engine/asset_database.h"
+#include "platform/engine/codec_fwd.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math/math.h"
 #include "platform/engine/read_context.h"
@@ -22,14 +23,6 @@
 
 namespace lp {
 
-using Json = nlohmann::json;
-
-template <class T, class = void>
-struct Codec;
-
-// Enums: specialise EnumNames<E>::entries as an array of {name, value} pairs.
-template <class E>
-struct EnumNames;
 
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::entries; };

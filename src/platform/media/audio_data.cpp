@@ -1,3 +1,4 @@
+#include "platform/engine/codec.h"
 #include "platform/media/audio_data.h"
 
 #include <set>

@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/ref.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
-#include "platform/engine/registry.h"
 #include "platform/engine/current.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "platform/timeline/director_registry.h"
 #include "platform/timeline/timeline_audio.h"
@@ -318,5 +318,17 @@ Json WritePlayableAsset(const Object& object) {
 }();
 
 }  // namespace
+
+void Codec<std::optional<DirectorWrapMode>>::Read(std::optional<DirectorWrapMode>& out, const Json& j, ReadContext& ctx) {
+    out.reset();
+    if (j.is_null()) return;
+    DirectorWrapMode mode{};
+    Codec<DirectorWrapMode>::Read(mode, j, ctx);
+    out = mode;
+}
+
+Json Codec<std::optional<DirectorWrapMode>>::Write(const std::optional<DirectorWrapMode>& mode) {
+    return mode ? Codec<DirectorWrapMode>::Write(*mode) : Json(nullptr);
+}
 
 }  // namespace lp

@@ -117,16 +117,8 @@ struct EnumNames<PlayState> {
 // An optional wrap mode: null (or absent) follows the asset.
 template <>
 struct Codec<std::optional<DirectorWrapMode>> {
-    static void Read(std::optional<DirectorWrapMode>& out, const Json& j, ReadContext& ctx) {
-        out.reset();
-        if (j.is_null()) return;
-        DirectorWrapMode mode{};
-        Codec<DirectorWrapMode>::Read(mode, j, ctx);
-        out = mode;
-    }
-    static Json Write(const std::optional<DirectorWrapMode>& mode) {
-        return mode ? Codec<DirectorWrapMode>::Write(*mode) : Json(nullptr);
-    }
+    static void Read(std::optional<DirectorWrapMode>& out, const Json& j, ReadContext& ctx);
+    static Json Write(const std::optional<DirectorWrapMode>& mode);
 };
 
 }  // namespace lp

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 
 namespace lp {
 

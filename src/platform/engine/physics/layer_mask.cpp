@@ -1,3 +1,4 @@
+#include "platform/engine/codec.h"
 #include "platform/engine/physics/layer_mask.h"
 
 #include "platform/engine/global.h"

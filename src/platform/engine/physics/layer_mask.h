@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 
 namespace lp {
 

@@ -1,3 +1,4 @@
+#include "platform/engine/codec.h"
 #include "platform/engine/render/asset_json.h"
 
 #include "platform/engine/json_text.h"

@@ -4,9 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 
 namespace lp {
+
+class AssetDatabase;
 
 // Calls readField(key, value, ctx) for each member of the file's top-level object; readField
 // returns false for a key it does not know.

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 
 namespace lp {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 #include "platform/engine/component.h"
 
 namespace lp {

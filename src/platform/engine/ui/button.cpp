@@ -1,3 +1,4 @@
+#include "platform/engine/registry.h"
 #include "platform/engine/ui/button.h"
 
 #include "platform/engine/game_object.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/engine/codec.h"
+#include "platform/engine/codec_fwd.h"
 #include "platform/engine/render/sprite.h"
 #include "platform/engine/ui/graphic.h"
 
