@@ -1,11 +1,20 @@
-# Fails when a file includes a header of a layer above its own (run by the check_layers target).
-#   cmake -DSOURCE_DIR=… -DLAYERS="name|own,dirs|excluded,paths|visible,dirs#…" -P check_layers.cmake
+# Fails when a file includes a header of a layer above its own, or of an outside library its
+# layer does not name (run by the check_layers target).
+#   cmake -DSOURCE_DIR=… -DLAYERS="name|own,dirs|excluded,paths|visible,dirs|libraries#…" -P check_layers.cmake
 # An include "x/y.h" names the first of src/x/y.h, x/y.h and tests/x/y.h that exists; it belongs
 # to the folder of the table that holds it most closely. Includes that name no file of the tree
 # (system headers written with quotes, the file's own neighbours) are not checked.
 
 cmake_minimum_required(VERSION 3.25)  # the table has empty fields; IN_LIST
 string(REPLACE "#" ";" rows "${LAYERS}")
+
+# Outside libraries kept in their backends, by the first part of their headers' names.
+set(library_OpenCV "opencv2")
+set(library_FFmpeg "libavcodec;libavformat;libavutil;libavfilter;libavdevice;libswscale;libswresample")
+set(library_SDL "SDL;SDL2;SDL_mixer;SDL_image;SDL_ttf")
+set(library_SQLite "sqlite3")
+set(library_libsodium "sodium")
+set(libraries OpenCV FFmpeg SDL SQLite libsodium)
 
 # Every folder of the table, with the row it belongs to.
 set(all_dirs "")
@@ -42,6 +51,8 @@ foreach(row IN LISTS rows)
   list(GET fields 1 own)
   list(GET fields 2 excluded)
   list(GET fields 3 visible)
+  list(GET fields 4 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
   string(REPLACE "," ";" own "${own}")
   string(REPLACE "," ";" excluded "${excluded}")
   string(REPLACE "," ";" visible "${visible}")
@@ -62,6 +73,16 @@ foreach(row IN LISTS rows)
       if(skip)  # not part of the layer (an executable's entry point above it)
         continue()
       endif()
+      file(STRINGS ${file} outside REGEX "^#include <[^>]+>")
+      foreach(line IN LISTS outside)
+        string(REGEX REPLACE "^#include <([^/.>]+).*" "\\1" first "${line}")
+        foreach(library IN LISTS libraries)
+          if(first IN_LIST library_${library} AND NOT library IN_LIST allowed)
+            string(REGEX REPLACE "^#include " "" header "${line}")
+            list(APPEND problems "${relative} (${name}) includes ${header}: ${library} belongs to another layer")
+          endif()
+        endforeach()
+      endforeach()
       file(STRINGS ${file} includes REGEX "^#include \"[^\"]+\"")
       foreach(line IN LISTS includes)
         string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
@@ -86,5 +107,5 @@ endforeach()
 
 if(problems)
   list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "A layer includes from one above it:\n  ${text}")
+  message(FATAL_ERROR "A file includes what its layer may not:\n  ${text}")
 endif()

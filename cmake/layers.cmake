@@ -1,12 +1,16 @@
 # Layers: one shared library per layer, which may use only the layers it names and theirs.
 #
-#   lumipage_layer(NAME DIRS dir... [EXCLUDE path...] [DEPENDS layer...] [LIBS PUBLIC|PRIVATE lib...])
-#       makes lumipage_NAME from every .cpp under DIRS (minus EXCLUDE);
+#   lumipage_layer(NAME DIRS dir... [EXCLUDE path...] [DEPENDS layer...] [LIBS PUBLIC|PRIVATE lib...]
+#                  [INCLUDES_FROM library...])
+#       makes lumipage_NAME from every .cpp under DIRS (minus EXCLUDE); INCLUDES_FROM names the
+#       outside libraries whose headers its files may include (OpenCV, FFmpeg, SDL, SQLite,
+#       libsodium: see check_layers.cmake); no other layer may;
 #   lumipage_uses(TARGET layer...)
 #       lets another target (an executable, a test) use those layers.
 #
 # The build enforces the order twice: a layer links only the layers below it, and every build
-# first checks that no file includes a header of a layer above its own (check_layers.cmake).
+# first checks that no file includes a header of a layer above its own, nor one of an outside
+# library its layer does not name (check_layers.cmake).
 # Shared libraries keep an edit cheap: touching one .cpp relinks its layer only, and the
 # executables that load it are not relinked.
 
@@ -26,7 +30,7 @@ function(lumipage_visible_dirs out)
 endfunction()
 
 function(lumipage_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;DEPENDS;LIBS;INCLUDES_FROM" ${ARGN})
   set(sources "")
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -57,7 +61,8 @@ function(lumipage_layer name)
   string(REPLACE ";" "," own "${L_DIRS}")
   string(REPLACE ";" "," excluded "${L_EXCLUDE}")
   string(REPLACE ";" "," visible "${L_DIRS};${below}")
-  set_property(GLOBAL APPEND PROPERTY LUMIPAGE_LAYER_TABLE "${name}|${own}|${excluded}|${visible}")
+  string(REPLACE ";" "," libraries "${L_INCLUDES_FROM}")
+  set_property(GLOBAL APPEND PROPERTY LUMIPAGE_LAYER_TABLE "${name}|${own}|${excluded}|${visible}|${libraries}")
 endfunction()
 
 function(lumipage_uses target)
@@ -78,11 +83,12 @@ function(lumipage_check_layers)
 endfunction()
 
 # Tests and other folders that are not layers follow the same rule: `dirs` may include from
-# themselves, `extra` folders and the layers named.
+# themselves, `extra` folders, the layers named and the outside libraries named.
 function(lumipage_check_folder name)
-  cmake_parse_arguments(F "" "" "DIRS;EXTRA;LAYERS" ${ARGN})
+  cmake_parse_arguments(F "" "" "DIRS;EXTRA;LAYERS;INCLUDES_FROM" ${ARGN})
   lumipage_visible_dirs(visible ${F_LAYERS})
   string(REPLACE ";" "," own "${F_DIRS}")
   string(REPLACE ";" "," visible "${F_DIRS};${F_EXTRA};${visible}")
-  set_property(GLOBAL APPEND PROPERTY LUMIPAGE_LAYER_TABLE "${name}|${own}||${visible}")
+  string(REPLACE ";" "," libraries "${F_INCLUDES_FROM}")
+  set_property(GLOBAL APPEND PROPERTY LUMIPAGE_LAYER_TABLE "${name}|${own}||${visible}|${libraries}")
 endfunction()

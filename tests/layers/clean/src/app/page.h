@@ -1,0 +1,3 @@
+#pragma once
+// Downwards only: allowed.
+#include "platform/engine/scene.h"
