@@ -1,4 +1,4 @@
-#include "platform/tween/inline_function.h"
+#include "platform/engine/inline_function.h"
 
 #include <gtest/gtest.h>
 
