@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/inline_function.h"
 #include "platform/engine/runtime.h"
-#include "platform/tween/inline_function.h"
 #include "platform/tween/tweens.h"
 #include "allocation_counter.h"
 #include "bench_main.h"

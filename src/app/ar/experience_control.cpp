@@ -27,8 +27,8 @@ void ExperienceControl::ClearController() { current() = Current{}; }
 void ExperienceControl::Awake() {
     trackableHandler_ = GetComponentInChildren<ExtendedTrackableEventHandler>(true);
     if (trackableHandler_) {
-        foundToken_ = trackableHandler_->TrackingFound.Subscribe([this] { TrackingFound(); });
-        lostToken_ = trackableHandler_->TrackingLost.Subscribe([this] { TrackingLost(); });
+        found_ = ScopedConnection<>(trackableHandler_->TrackingFound, [this] { TrackingFound(); });
+        lost_ = ScopedConnection<>(trackableHandler_->TrackingLost, [this] { TrackingLost(); });
         imageTarget_ = trackableHandler_->transform();
     }
     collection_ = PageExperienceCollection::Create(GetComponents<PageExperience>());
@@ -37,9 +37,12 @@ void ExperienceControl::Awake() {
 void ExperienceControl::Start() { TrackingLost(); }
 
 void ExperienceControl::OnDestroy() {
-    if (ExtendedTrackableEventHandler* handler = trackableHandler_.get()) {
-        handler->TrackingFound.Unsubscribe(foundToken_);
-        handler->TrackingLost.Unsubscribe(lostToken_);
+    if (trackableHandler_) {
+        found_.Disconnect();
+        lost_.Disconnect();
+    } else {  // the handler went first and took its events with it
+        found_.Release();
+        lost_.Release();
     }
 }
 

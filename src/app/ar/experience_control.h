@@ -47,7 +47,7 @@ private:
     Ref<Transform> imageTarget_;
     bool introPlayed_ = false;
     RoutineHandle introWait_;
-    Event<>::Token foundToken_ = 0, lostToken_ = 0;
+    ScopedConnection<> found_, lost_;
 };
 
 }  // namespace lp

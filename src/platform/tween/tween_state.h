@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/inline_function.h"
 #include "platform/engine/math/math.h"
 #include "platform/engine/ref.h"
 #include "platform/tween/ease.h"
-#include "platform/tween/inline_function.h"
 
 namespace lp {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ar/extended_trackable_event_handler.h"
 #include "platform/engine/runtime.h"
 #include "support/page_fixtures.h"
 #include "support/temp_content.h"
@@ -120,6 +121,25 @@ TEST_F(PageControl, AnExperienceJoinsOneCollectionOnly) {
     for (const LogLine& line : runtime_->log().Lines())
         errors += line.level == LogLevel::Error && line.text == "ERROR: This PageExperience is already part of a collection.";
     EXPECT_EQ(errors, 1u);
+}
+
+// A controller that goes stops listening; one that outlives its handler must not reach for the
+// handler's events, which went with it.
+TEST_F(PageControl, TheControllerAndItsHandlerMayBeDestroyedInEitherOrder) {
+    for (const bool handlerFirst : {false, true}) {
+        SCOPED_TRACE(handlerFirst ? "handler first" : "controller first");
+        Load("");
+        auto* handler = GameObject::Find("Page")->GetComponent<ExtendedTrackableEventHandler>();
+        ASSERT_FALSE(handler->TrackingFound.empty());
+        ASSERT_FALSE(handler->TrackingLost.empty());
+        if (handlerFirst) runtime_->DestroyImmediate(handler);
+        runtime_->DestroyImmediate(control_);
+        if (!handlerFirst) {
+            EXPECT_TRUE(handler->TrackingFound.empty());
+            EXPECT_TRUE(handler->TrackingLost.empty());
+        }
+        runtime_.reset();
+    }
 }
 
 }  // namespace

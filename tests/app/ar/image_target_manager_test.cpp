@@ -48,7 +48,7 @@ protected:
     // Counts found and lost events of a page, in order, as "+A" and "-A".
     void Watch(const char* object) {
         auto* handler = GameObject::Find(object)->GetComponent<ExtendedTrackableEventHandler>();
-        const std::string name = object;
+        std::string name = object;  // not const: a handler must move without throwing
         handler->TrackingFound.Subscribe([this, name] { events_ += "+" + name + " "; });
         handler->TrackingLost.Subscribe([this, name] { events_ += "-" + name + " "; });
     }

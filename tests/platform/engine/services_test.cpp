@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -198,6 +199,15 @@ TEST(LogTest, ListenersMayChangeSubscriptionsWhileNotified) {
     EXPECT_EQ(selfRemoving, 1);
     EXPECT_EQ(lateCalls, 1);
     EXPECT_EQ(steady, 2);
+}
+
+TEST(LogTest, EmptyListenerIsSkipped) {
+    Logger log;
+    log.Subscribe(std::function<void(const LogLine&)>());
+    int calls = 0;
+    log.Subscribe([&](const LogLine&) { ++calls; });
+    log.Info("a");
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(LogTest, ListenerThatLogsDoesNotFeedBack) {

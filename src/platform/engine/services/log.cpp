@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 namespace lp {
 
@@ -19,9 +20,9 @@ Logger::Logger() : echoStream_(&std::cerr) {}
 void Logger::Write(LogLevel level, std::string_view text) {
     if (echo_ && echoStream_) *echoStream_ << '[' << LogLevelName(level) << "] " << text << '\n';
 
-    const bool notify = !dispatching_ && !listeners_.empty();
+    const bool notify = !listeners_.raising() && !listeners_.empty();
     if (maxLines_ == 0) {
-        if (notify) Dispatch(LogLine{level, std::string(text), frame_});
+        if (notify) listeners_.Raise(LogLine{level, std::string(text), frame_});
         return;
     }
     lines_.push_back(LogLine{level, std::string(text), frame_});
@@ -30,7 +31,7 @@ void Logger::Write(LogLevel level, std::string_view text) {
         ++dropped_;
     }
     // Copy: a listener may log, and at the cap that can drop the stored line it was handed.
-    if (notify) Dispatch(LogLine(lines_.back()));
+    if (notify) listeners_.Raise(LogLine(lines_.back()));
 }
 
 void Logger::Clear() {
@@ -58,41 +59,9 @@ void Logger::SetMaxLines(size_t maxLines) {
     }
 }
 
-int Logger::Subscribe(Listener listener) {
-    listeners_.push_back({++lastToken_, std::move(listener)});
-    return lastToken_;
-}
+int Logger::Subscribe(Listener listener) { return static_cast<int>(listeners_.Subscribe(std::move(listener))); }
 
-void Logger::Unsubscribe(int token) {
-    if (token == 0) return;
-    for (auto& entry : listeners_)
-        if (entry.token == token) {
-            entry.token = 0;
-            needsCompact_ = true;
-        }
-    if (!dispatching_) Compact();
-}
-
-void Logger::Dispatch(const LogLine& line) {
-    // Restores the flag even when a listener throws.
-    struct DispatchScope {
-        Logger& logger;
-        explicit DispatchScope(Logger& l) : logger(l) { logger.dispatching_ = true; }
-        ~DispatchScope() {
-            logger.dispatching_ = false;
-            logger.Compact();
-        }
-    } scope(*this);
-    // Listeners added during the dispatch start with the next line.
-    const size_t count = listeners_.size();
-    for (size_t i = 0; i < count; ++i)
-        if (listeners_[i].token != 0 && listeners_[i].listener) listeners_[i].listener(line);
-}
-
-void Logger::Compact() {
-    if (!needsCompact_) return;
-    std::erase_if(listeners_, [](const Subscription& s) { return s.token == 0; });
-    needsCompact_ = false;
-}
+// A negative token was never handed out; as an unsigned one it matches nothing either.
+void Logger::Unsubscribe(int token) { listeners_.Unsubscribe(static_cast<Event<const LogLine&>::Token>(token)); }
 
 }  // namespace lp

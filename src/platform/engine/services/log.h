@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "platform/engine/event.h"
 
 namespace lp {
 
@@ -24,7 +25,7 @@ struct LogLine {
 
 class Logger {
 public:
-    using Listener = std::function<void(const LogLine&)>;
+    using Listener = Event<const LogLine&>::Handler;
     static constexpr size_t kDefaultMaxLines = 100000;
 
     Logger();
@@ -61,25 +62,13 @@ public:
     void Unsubscribe(int token);
 
 private:
-    struct Subscription {
-        int token;
-        Listener listener;
-    };
-
-    void Dispatch(const LogLine& line);
-    void Compact();
-
     std::deque<LogLine> lines_;
     size_t maxLines_ = kDefaultMaxLines;
     uint64_t dropped_ = 0;
     int64_t frame_ = 0;
     bool echo_ = false;
     std::ostream* echoStream_;
-    // A deque keeps listeners in place while one of them subscribes another.
-    std::deque<Subscription> listeners_;
-    int lastToken_ = 0;
-    bool dispatching_ = false;
-    bool needsCompact_ = false;
+    Event<const LogLine&> listeners_;
 };
 
 // Short forms: a line in the current runtime's log.

@@ -4,11 +4,22 @@
 // compile error, not a silent allocation.
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
 
 namespace lp {
+
+namespace detail {
+// Callables that may hold nothing: wrapping an empty one must give an empty InlineFunction.
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class Signature>
+struct IsStdFunction<std::function<Signature>> : std::true_type {};
+template <class T>
+inline constexpr bool kMayBeEmpty = std::is_pointer_v<T> || IsStdFunction<T>::value;
+}  // namespace detail
 
 template <class Signature, size_t Capacity = 48>
 class InlineFunction;
@@ -28,6 +39,10 @@ public:
         static_assert(sizeof(D) <= Capacity, "callable too big for this InlineFunction: capture less (or by reference)");
         static_assert(alignof(D) <= alignof(std::max_align_t), "callable over-aligned for InlineFunction");
         static_assert(std::is_nothrow_move_constructible_v<D>, "InlineFunction needs a callable that moves without throwing");
+        // As std::function does: a null pointer or an empty std::function stays empty, so callers
+        // that check before calling still skip it.
+        if constexpr (detail::kMayBeEmpty<D>)
+            if (!f) return;
         ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
         invoke_ = &Invoke<D>;
         // Trivially copyable callables (most lambdas capturing pointers and numbers) move by memcpy.

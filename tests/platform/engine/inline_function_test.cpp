@@ -1,7 +1,8 @@
-#include "platform/tween/inline_function.h"
+#include "platform/engine/inline_function.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -17,6 +18,22 @@ TEST(InlineFunctionTest, CallsWhatItHoldsAndStartsEmpty) {
     EXPECT_EQ(add(5), 15);
     base = 20;
     EXPECT_EQ(add(5), 25);
+}
+
+int Twice(int x) { return 2 * x; }
+
+// Callers check before calling, so a wrapped nothing must stay nothing, as in std::function.
+TEST(InlineFunctionTest, EmptySourcesStayEmpty) {
+    int (*none)(int) = nullptr;
+    EXPECT_FALSE((InlineFunction<int(int), 48>(none)));
+    EXPECT_FALSE((InlineFunction<int(int), 48>(std::function<int(int)>())));
+
+    InlineFunction<int(int), 48> pointer = &Twice;
+    InlineFunction<int(int), 48> wrapped = std::function<int(int)>(&Twice);
+    ASSERT_TRUE(pointer);
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(pointer(3), 6);
+    EXPECT_EQ(wrapped(4), 8);
 }
 
 TEST(InlineFunctionTest, MutableStateSurvivesMoves) {
