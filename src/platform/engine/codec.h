@@ -35,40 +35,41 @@ inline void Expect(bool ok, ReadContext& ctx, const Json& json, const char* what
 }
 }  // namespace detail
 
+// The plain kinds are read and written out of line (codec.cpp): every registration uses them,
+// and their bodies would otherwise be compiled again in each file that registers a type.
+namespace detail {
+int64_t ReadWholeNumber(const Json& j, ReadContext& ctx);
+double ReadNumber(const Json& j, ReadContext& ctx);
+Json WholeNumberJson(int64_t v);
+Json WholeNumberJson(uint64_t v);
+Json NumberJson(double v);
+}  // namespace detail
+
 template <>
 struct Codec<bool> {
-    static void Read(bool& out, const Json& j, ReadContext& ctx) {
-        detail::Expect(j.is_boolean(), ctx, j, "true or false");
-        out = j.get<bool>();
-    }
-    static Json Write(bool v) { return v; }
+    static void Read(bool& out, const Json& j, ReadContext& ctx);
+    static Json Write(bool v);
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static void Read(T& out, const Json& j, ReadContext& ctx) {
-        detail::Expect(j.is_number_integer(), ctx, j, "a whole number");
-        out = j.get<T>();
+    static void Read(T& out, const Json& j, ReadContext& ctx) { out = static_cast<T>(detail::ReadWholeNumber(j, ctx)); }
+    static Json Write(T v) {
+        if constexpr (std::is_signed_v<T>) return detail::WholeNumberJson(static_cast<int64_t>(v));
+        else return detail::WholeNumberJson(static_cast<uint64_t>(v));
     }
-    static Json Write(T v) { return v; }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static void Read(T& out, const Json& j, ReadContext& ctx) {
-        detail::Expect(j.is_number(), ctx, j, "a number");
-        out = j.get<T>();
-    }
-    static Json Write(T v) { return v; }
+    static void Read(T& out, const Json& j, ReadContext& ctx) { out = static_cast<T>(detail::ReadNumber(j, ctx)); }
+    static Json Write(T v) { return detail::NumberJson(static_cast<double>(v)); }
 };
 
 template <>
 struct Codec<std::string> {
-    static void Read(std::string& out, const Json& j, ReadContext& ctx) {
-        detail::Expect(j.is_string(), ctx, j, "a string");
-        out = j.get<std::string>();
-    }
-    static Json Write(const std::string& v) { return v; }
+    static void Read(std::string& out, const Json& j, ReadContext& ctx);
+    static Json Write(const std::string& v);
 };
 
 template <NamedEnum E>
@@ -100,51 +101,31 @@ struct Codec<E> {
     }
 };
 
-template <size_t N>
-struct FloatArrayCodec {
-    static void Read(const Json& j, ReadContext& ctx, std::array<float*, N> slots, size_t minimum = N) {
-        detail::Expect(j.is_array() && j.size() >= minimum && j.size() <= N, ctx, j,
-                       (std::to_string(N) + " numbers in an array").c_str());
-        for (size_t i = 0; i < j.size(); ++i) {
-            auto scope = ctx.Enter(i);
-            detail::Expect(j[i].is_number(), ctx, j[i], "a number");
-            *slots[i] = j[i].get<float>();
-        }
-    }
-};
-
+// Math types: arrays of numbers. Colours are [r, g, b] or [r, g, b, a], components 0..1.
 template <>
 struct Codec<Vector2> {
-    static void Read(Vector2& v, const Json& j, ReadContext& ctx) { FloatArrayCodec<2>::Read(j, ctx, {&v.x, &v.y}); }
-    static Json Write(const Vector2& v) { return Json::array({v.x, v.y}); }
+    static void Read(Vector2& out, const Json& j, ReadContext& ctx);
+    static Json Write(const Vector2& v);
 };
 template <>
 struct Codec<Vector3> {
-    static void Read(Vector3& v, const Json& j, ReadContext& ctx) { FloatArrayCodec<3>::Read(j, ctx, {&v.x, &v.y, &v.z}); }
-    static Json Write(const Vector3& v) { return Json::array({v.x, v.y, v.z}); }
+    static void Read(Vector3& out, const Json& j, ReadContext& ctx);
+    static Json Write(const Vector3& v);
 };
 template <>
 struct Codec<Vector4> {
-    static void Read(Vector4& v, const Json& j, ReadContext& ctx) {
-        FloatArrayCodec<4>::Read(j, ctx, {&v.x, &v.y, &v.z, &v.w});
-    }
-    static Json Write(const Vector4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+    static void Read(Vector4& out, const Json& j, ReadContext& ctx);
+    static Json Write(const Vector4& v);
 };
 template <>
 struct Codec<Quaternion> {
-    static void Read(Quaternion& q, const Json& j, ReadContext& ctx) {
-        FloatArrayCodec<4>::Read(j, ctx, {&q.x, &q.y, &q.z, &q.w});
-    }
-    static Json Write(const Quaternion& q) { return Json::array({q.x, q.y, q.z, q.w}); }
+    static void Read(Quaternion& out, const Json& j, ReadContext& ctx);
+    static Json Write(const Quaternion& v);
 };
-// Colours: [r, g, b] or [r, g, b, a], components 0..1.
 template <>
 struct Codec<Color> {
-    static void Read(Color& c, const Json& j, ReadContext& ctx) {
-        c.a = 1.f;
-        FloatArrayCodec<4>::Read(j, ctx, {&c.r, &c.g, &c.b, &c.a}, 3);
-    }
-    static Json Write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static void Read(Color& out, const Json& j, ReadContext& ctx);
+    static Json Write(const Color& v);
 };
 
 template <class T>
