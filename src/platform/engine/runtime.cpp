@@ -113,7 +113,8 @@ void Runtime::Post(Phase phase, std::function<void()> call) {
 // At the start of a frame: what was posted until now is this frame's to run.
 void Runtime::TakePosted() {
     const std::lock_guard lock(postLock_);
-    for (auto& [phase, call] : incoming_) posted_[static_cast<size_t>(phase)].push_back(std::move(call));
+    for (auto& [phase, call] : incoming_)
+        posted_[static_cast<size_t>(phase == Phase::Idle ? Phase::SceneChange : phase)].push_back(std::move(call));
     anyPosted_ = anyPosted_ || !incoming_.empty();
     incoming_.clear();
 }

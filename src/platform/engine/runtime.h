@@ -74,8 +74,8 @@ public:
     void AddPhaseHook(Phase phase, HookOrder order, Hook hook);
 
     // Any thread may call this: `call` runs on the main thread in `phase` of the next frame
-    // (the frame after the one running, or the next one to start), calls posted for one phase
-    // in the order they were posted.
+    // (the frame after the one running, or the next one to start; Idle means its start), calls
+    // posted for one phase in the order they were posted.
     void Post(Phase phase, std::function<void()> call);
 
     // Objects. A new object joins the active scene unless `scene` says otherwise; nullptr
@@ -184,7 +184,6 @@ private:
     AssetDatabase assets_;
     SceneManager scenes_;
 };
-
 
 template <class F>
 void Runtime::ForEachRoot(F&& visit) {
