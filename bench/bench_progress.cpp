@@ -16,7 +16,7 @@
 #include "app/account/parent_data.h"
 #include "app/account/progress_manager.h"
 #include "platform/backend/backend_app.h"
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 #include "platform/backend/store_factory.h"
 #include "platform/engine/runtime.h"
 

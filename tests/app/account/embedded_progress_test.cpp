@@ -7,7 +7,7 @@
 
 #include "app/account/account_fixture.h"
 #include "app/tools/accounts_command.h"
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 #include "platform/backend/store_factory.h"
 
 namespace lp {
