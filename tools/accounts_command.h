@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 
 namespace lp::tools {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "app/account/account_fixture.h"
-#include "tools/accounts_command.h"
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 #include "platform/backend/store_factory.h"
+#include "tools/accounts_command.h"
 
 namespace lp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 #include "platform/backend/store_factory.h"
 
 namespace lp::sim {

@@ -21,6 +21,8 @@ class Auth {
 public:
     explicit Auth(std::shared_ptr<Session> session) : session_(std::move(session)) {}
 
+    // Without deterministicLoads (the live player), a remembered user is there from the frame
+    // the store's answer arrives in, and a sign-in's user from its completion.
     std::optional<User> currentUser() const;
     // Faults with the failure's text (an unknown e-mail: "There is no user record
     // corresponding to this identifier. The user may have been deleted.").

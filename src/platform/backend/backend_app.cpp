@@ -15,6 +15,11 @@ struct Apps {
     std::map<std::string, std::shared_ptr<Session>> byLocation;  // apps on one store share it
     StoreFactory factory;
     bool hooked = false;
+
+    // The runtime is ending: what was asked of the stores is finished while it still exists.
+    ~Apps() {
+        for (auto& [location, session] : byLocation) session->Stop();
+    }
 };
 
 Apps& TheApps() {
@@ -56,7 +61,7 @@ std::shared_ptr<Session> SessionFor(const AppSettings& settings) {
     std::string ignored;
     std::filesystem::path file = EmbeddedStoreFile(settings, &ignored);
     const std::filesystem::path pending = file.empty() ? file : std::filesystem::path(file.string() + ".pending.jsonl");
-    auto session = std::make_shared<Session>(std::move(store), error, pending);
+    auto session = std::make_shared<Session>(Runtime::Current(), std::move(store), error, pending);
     apps.byLocation.emplace(settings.location, session);
     return session;
 }

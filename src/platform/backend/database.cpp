@@ -25,7 +25,7 @@ Task<QuerySnapshot> Query::Get() const {
         task.Fault("no such collection");
         return task;
     }
-    return session_->Query(session_, collection_, filters_);
+    return session_->Query(collection_, filters_);
 }
 
 DocumentReference CollectionReference::Document() const {

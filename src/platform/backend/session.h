@@ -2,6 +2,10 @@
 // Session: the SDK's side of one store — the store itself (or why it could not be opened), the
 // signed-in user and the writes still waiting for the store. Apps on the same store location
 // share one session.
+//
+// The store is called on the session's worker thread only, in the order the requests were
+// made; what a request changes there (the signed-in user, the waiting writes) reaches the main
+// thread with the request's completion. The two sides share nothing else.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,37 +15,67 @@
 #include "platform/backend/database.h"
 #include "platform/backend/pending_writes.h"
 #include "platform/backend/store.h"
+#include "platform/backend/store_worker.h"
 
 namespace lp::backend {
 
-class Session {
+class Session : public std::enable_shared_from_this<Session> {
 public:
-    // `store` null: every request faults with `openError`.
-    Session(std::unique_ptr<Store> store, std::string openError, std::filesystem::path pendingFile);
+    // Made with std::make_shared on the main thread of `runtime`. `store` null: every request
+    // faults with `openError`.
+    Session(Runtime& runtime, std::unique_ptr<Store> store, std::string openError, std::filesystem::path pendingFile);
+    ~Session();
 
-    Store* store() { return store_.get(); }
     const std::string& openError() const { return openError_; }
 
+    // The signed-in user as the main thread knows it. The first call asks the store for the
+    // session remembered from an earlier launch: the answer is there at once when the runtime
+    // waits for work beside the frame, else from the frame it arrives in.
     std::optional<User> currentUser();
     Task<User> SignIn(const std::string& email, const std::string& password);
-    Task<QuerySnapshot> Query(const std::shared_ptr<Session>& self, const std::string& collection,
-                              const std::vector<Filter>& filters);
+    Task<QuerySnapshot> Query(const std::string& collection, const std::vector<Filter>& filters);
     Task<Nothing> Write(const std::string& collection, const std::string& id, const Fields& fields);
     std::string NewDocumentId();
 
     // Gives the waiting writes another try (called from the frame; at most every few seconds).
     void RetryPending(double nowSeconds);
-    size_t pendingCount() const { return pending_.size(); }
+    // As of the last request completed.
+    size_t pendingCount() const { return known_.pending; }
+
+    // Finishes every request made so far (a write lands or waits in the journal), then ends the
+    // worker thread. Called when the runtime ends; later requests run in the caller.
+    void Stop() { worker_.Stop(); }
 
 private:
-    std::string uid();
+    // The worker's side: after construction, touched by requests' work only.
+    struct StoreSide {
+        std::unique_ptr<Store> store;
+        PendingWrites pending;
+        std::optional<User> user;
+        bool resumed = false;
 
-    std::unique_ptr<Store> store_;
+        std::string Uid();  // resumes the remembered session first, once
+    };
+    // What the main thread knows of the worker's side, as of the last request completed.
+    struct Known {
+        std::optional<User> user;
+        bool resumed = false;
+        size_t pending = 0;
+    };
+
+    // Runs `work` on the worker, then `finish` with its result on the main thread, once the
+    // main thread has taken what the work changed.
+    template <class Result, class Work, class Finish>
+    void Ask(Work work, Finish finish);
+
+    const bool hasStore_;
     std::string openError_;
-    PendingWrites pending_;
-    std::optional<User> user_;
-    bool resumed_ = false;
+    StoreSide side_;
+    Known known_;
+    bool resumeAsked_ = false;
+    bool retrying_ = false;
     double lastRetry_ = -1e9;
+    StoreWorker worker_;  // last: joined before the store side goes
 };
 
 }  // namespace lp::backend

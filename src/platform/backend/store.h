@@ -1,7 +1,8 @@
 #pragma once
 // Store: what holds the accounts and documents behind a backend app. The embedded store (one
-// SQLite file) is the default; a remote one speaks to a server. Calls are synchronous and made
-// on the main thread by the SDK, which turns them into tasks.
+// SQLite file) is the default; a remote one speaks to a server. Calls are synchronous; the SDK
+// makes them one at a time on its worker thread and turns them into tasks. NewDocumentId alone
+// is called on the main thread, possibly while another call runs.
 //
 // The access rule is the store's to enforce: a signed-in parent queries and writes only
 // documents whose "ParentId" is their own user id; anything else fails as denied.
@@ -69,7 +70,8 @@ public:
     // document is created if missing. Durable before it returns success.
     virtual Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
                                    const Fields& fields) = 0;
-    // A fresh random document id (20 characters of [A-Za-z0-9]).
+    // A fresh random document id (20 characters of [A-Za-z0-9]). Must not touch what the
+    // other calls use: it may run beside one of them.
     virtual std::string NewDocumentId() = 0;
 };
 

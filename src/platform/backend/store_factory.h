@@ -17,7 +17,8 @@ using StoreFactory = std::function<std::unique_ptr<Store>(const AppSettings& set
 // For the current runtime's apps made after this call; an empty factory restores the default.
 void SetStoreFactory(StoreFactory factory);
 
-// Opens the embedded store's file; the embedded store puts itself in place at start-up.
+// Opens the embedded store's file; the app puts it in place at start-up (the SDK does not
+// depend on the embedded store, which sits below it).
 using EmbeddedStoreOpener = std::function<std::unique_ptr<Store>(const std::filesystem::path& file, std::string* error)>;
 bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener);
 

@@ -1,6 +1,6 @@
 // The embedded store on real SQLite files: documents and their merge, equality queries, the
 // access rule, what it refuses, files that are not its own, accounts, throttling and sessions.
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/backend/embedded_values.h"
+#include "platform/backend/embedded/values.h"
 #include "support/temp_content.h"
 
 namespace lp::backend {

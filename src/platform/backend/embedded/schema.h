@@ -3,7 +3,7 @@
 // version this build reads. A file that is not is left exactly as it was.
 #include <string>
 
-#include "platform/backend/embedded_sqlite.h"
+#include "platform/backend/embedded/sqlite.h"
 
 namespace lp::backend::embedded {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A thin layer over one SQLite connection for the embedded store: statements prepared once and
 // kept, parameters always bound, and SQLite's result codes turned into the store's failures.
-// Included by the store's .cpp files only: the SQLite header stays private to the backend.
+// Included by the store's .cpp files only: the SQLite header stays private to the store.
 #include <sqlite3.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_values.h"
+#include "platform/backend/embedded/values.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_schema.h"
+#include "platform/backend/embedded/schema.h"
 
 namespace lp::backend::embedded {
 namespace {

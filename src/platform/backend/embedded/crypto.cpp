@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_crypto.h"
+#include "platform/backend/embedded/crypto.h"
 
 #include <sodium.h>
 

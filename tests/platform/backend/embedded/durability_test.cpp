@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 #include "support/temp_content.h"
 
 namespace lp::backend {

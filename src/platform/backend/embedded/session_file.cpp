@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_session_file.h"
+#include "platform/backend/embedded/session_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

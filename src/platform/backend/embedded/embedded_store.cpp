@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_store.h"
+#include "platform/backend/embedded/embedded_store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/backend/embedded_crypto.h"
-#include "platform/backend/embedded_schema.h"
-#include "platform/backend/embedded_session_file.h"
-#include "platform/backend/embedded_sqlite.h"
-#include "platform/backend/embedded_values.h"
-#include "platform/backend/store_factory.h"
+#include "platform/backend/embedded/crypto.h"
+#include "platform/backend/embedded/schema.h"
+#include "platform/backend/embedded/session_file.h"
+#include "platform/backend/embedded/sqlite.h"
+#include "platform/backend/embedded/values.h"
 
 namespace lp::backend {
 
@@ -599,12 +598,5 @@ std::vector<UserRecord> EmbeddedStore::Parents() {
     while (list.Step() == SQLITE_ROW) parents.push_back({std::string(list.ColumnText(0)), std::string(list.ColumnText(1))});
     return parents;
 }
-
-namespace {
-// The embedded store is the default backend: it puts itself in place for the SDK.
-[[maybe_unused]] const bool kOpenerSet = SetEmbeddedStoreOpener([](const std::filesystem::path& file, std::string* error) {
-    return std::unique_ptr<Store>(EmbeddedStore::Open(file, error));
-});
-}  // namespace
 
 }  // namespace lp::backend

@@ -1,4 +1,4 @@
-#include "platform/backend/embedded_sqlite.h"
+#include "platform/backend/embedded/sqlite.h"
 
 namespace lp::backend::embedded {
 
