@@ -9,8 +9,9 @@
 #include "platform/engine/asset.h"
 #include "platform/engine/authored_event.h"
 #include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp::test {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/engine/game_object.h"
-#include "platform/engine/runtime.h"
 
 namespace lp::test {
 

@@ -1,5 +1,6 @@
 #include "platform/backend/session.h"
 
+#include "platform/engine/current.h"
 #include "platform/engine/runtime.h"
 
 namespace lp::backend {
@@ -139,8 +140,8 @@ void Session::RetryPending(double nowSeconds) {
         },
         [](Session& self, std::vector<std::string> dropped, Delivery) {
             self.retrying_ = false;
-            if (Runtime* runtime = Runtime::CurrentOrNull())
-                for (const std::string& d : dropped) runtime->log().Warning("backend: a waiting write was refused: " + d);
+            if (HasRuntime())
+                for (const std::string& d : dropped) LogWarning("backend: a waiting write was refused: " + d);
         });
 }
 

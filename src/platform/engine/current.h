@@ -18,6 +18,8 @@ struct RuntimeOptions;
 struct ScreenState;
 struct TimeState;
 
+// False between runtimes (a tool's work, a test's set-up): the others need one.
+bool HasRuntime();
 TimeState& CurrentTime();
 ScreenState& CurrentScreen();
 Input& CurrentInput();

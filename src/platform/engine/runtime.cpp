@@ -128,6 +128,7 @@ void Runtime::RunPosted(Phase phase) {
     if (phase == Phase::EndOfFrame) anyPosted_ = false;
 }
 
+bool HasRuntime() { return Runtime::CurrentOrNull() != nullptr; }
 TimeState& CurrentTime() { return Runtime::Current().time(); }
 ScreenState& CurrentScreen() { return Runtime::Current().screen(); }
 Input& CurrentInput() { return Runtime::Current().input(); }

@@ -16,6 +16,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/global.h"
 #include "platform/engine/phase.h"
+#include "platform/engine/runtime_options.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/services/application.h"
@@ -27,16 +28,6 @@
 #include "platform/engine/services/time.h"
 
 namespace lp {
-
-struct RuntimeOptions {
-    std::filesystem::path contentPath;         // the packaged-assets folder
-    std::filesystem::path persistentDataPath;  // empty: the user's data folder
-    uint32_t seed = 0;
-    bool echoLog = false;
-    // Work done beside the frame (scene loads, file reads, decoding, store requests) is waited
-    // for, so that headless runs repeat exactly; the player never waits.
-    bool deterministicLoads = true;
-};
 
 class Runtime {
 public:

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <opencv2/imgcodecs.hpp>
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/current.h"
+#include "platform/engine/services/log.h"
 
 namespace lp::vision {
 
@@ -63,8 +64,8 @@ bool ImageFolderSource::Next(cv::Mat& bgr) {
             height_ = bgr.rows;
             return true;
         }
-        if (Runtime* runtime = Runtime::CurrentOrNull())
-            runtime->log().Warning("image source: skipped " + file.string() + " (not a readable image)");
+        if (HasRuntime())
+            LogWarning("image source: skipped " + file.string() + " (not a readable image)");
     }
     return false;
 }

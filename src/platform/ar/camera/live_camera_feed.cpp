@@ -5,14 +5,15 @@
 #include "platform/ar/camera/device_cameras.h"
 #include "platform/ar/camera/virtual_device_feed.h"
 #include "platform/ar/camera/webcam_device_feed.h"
+#include "platform/engine/current.h"
 #include "platform/engine/render/texture.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp::ar {
 
 namespace {
 void LogFeedError(const std::string& text) {
-    if (Runtime* runtime = Runtime::CurrentOrNull()) runtime->log().Error(text);
+    if (HasRuntime()) LogError(text);
 }
 }  // namespace
 
@@ -31,7 +32,7 @@ bool LiveCameraFeed::Start() {
     producer_.reset();
     rotationAngle_ = 0;
     verticallyMirrored_ = false;
-    const DeviceCameras* cameras = Runtime::CurrentOrNull() ? &DeviceCameras::Get() : nullptr;
+    const DeviceCameras* cameras = HasRuntime() ? &DeviceCameras::Get() : nullptr;
     const VirtualDeviceSettings* device = cameras ? cameras->FindVirtualDevice(deviceName_) : nullptr;
     if (device) {
         producer_ = std::make_unique<VirtualDeviceFeed>(*device, requestedWidth_, requestedHeight_);

@@ -10,8 +10,9 @@
 #include "platform/ar/vision/pose.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
+#include "platform/engine/current.h"
 #include "platform/engine/render/texture.h"
-#include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 
 namespace lp::vision {
 
@@ -21,7 +22,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void Log(bool error, const std::string& text) {
-    if (!Runtime::CurrentOrNull()) return;
+    if (!HasRuntime()) return;
     if (error) LogError(text);
     else LogWarning(text);
 }

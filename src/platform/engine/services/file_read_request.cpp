@@ -4,14 +4,14 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/engine/runtime.h"
+#include "platform/engine/current.h"
+#include "platform/engine/runtime_options.h"
 
 namespace lp {
 
 std::shared_ptr<FileReadRequest> FileReadRequest::Start(std::filesystem::path path) {
     auto request = std::make_shared<FileReadRequest>();
-    const Runtime* runtime = Runtime::CurrentOrNull();
-    request->waitForRead_ = runtime && runtime->options().deterministicLoads;
+    request->waitForRead_ = HasRuntime() && CurrentOptions().deterministicLoads;
     request->pending_ = std::async(std::launch::async, [path = std::move(path)] {
         Outcome outcome;
         std::error_code ec;
