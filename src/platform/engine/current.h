@@ -2,6 +2,7 @@
 // The current runtime's services, for code that needs one of them and not the runtime itself
 // (whose header changes more often and costs more to read).
 #include <cstdint>
+#include <functional>
 
 #include "platform/engine/phase.h"
 
@@ -34,5 +35,8 @@ Phase CurrentPhase();
 
 // Keeps `object`'s root when scenes change.
 void DontDestroyOnLoad(GameObject* object);
+
+// Hooks the current runtime's frame (see Runtime::AddPhaseHook).
+void AddPhaseHook(Phase phase, HookOrder order, std::function<void()> hook);
 
 }  // namespace lp

@@ -8,10 +8,12 @@
 #include <exception>
 #include <string>
 
+#include "platform/engine/current.h"
 #include "platform/engine/live_components.h"
 #include "platform/engine/phase.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
 
 namespace lp {
 
@@ -23,7 +25,7 @@ public:
     using Describe = std::string (*)(const T* member);
 
     LiveRegistry(Phase phase, HookOrder order, Describe describe) : describe_(describe) {
-        detail::HookPhase(phase, order, [this] { AdvanceAll(detail::FrameDeltaTime()); });
+        AddPhaseHook(phase, order, [this] { AdvanceAll(CurrentTime().deltaTime); });
     }
     ~LiveRegistry() {
         members_.ForEach([](T* member) { member->registry_ = nullptr; });

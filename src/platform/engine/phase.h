@@ -2,7 +2,6 @@
 // The phases of a frame, and the order of the services' work within them.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace lp {
 
@@ -36,12 +35,5 @@ enum class HookOrder : uint8_t {
     Audio,            // Render: sounds that ended are let go
     EndOfFrameWaits,  // EndOfFrame: before the deferred destroys
 };
-
-namespace detail {
-// For services kept out of the runtime's header: hook the current runtime's frame, and read the
-// frame's time step.
-void HookPhase(Phase phase, HookOrder order, std::function<void()> hook);
-double FrameDeltaTime();
-}  // namespace detail
 
 }  // namespace lp

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/engine/current.h"
 #include "platform/engine/registry.h"
 
 namespace lp {
@@ -71,10 +70,6 @@ size_t NextGlobalId() {
 }
 
 Runtime* CurrentRuntime() { return Runtime::CurrentOrNull(); }
-void HookPhase(Phase phase, HookOrder order, std::function<void()> hook) {
-    Runtime::Current().AddPhaseHook(phase, order, std::move(hook));
-}
-double FrameDeltaTime() { return Runtime::Current().time().deltaTime; }
 Runtime& RequireRuntime() { return Runtime::Current(); }
 
 void* GlobalValue(Runtime* runtime, size_t id, const GlobalType& type) {
@@ -88,6 +83,7 @@ void* GlobalValue(Runtime* runtime, size_t id, const GlobalType& type) {
     return value;
 }
 }  // namespace detail
+
 Preferences& Runtime::prefs() {
     if (!prefs_) prefs_ = std::make_unique<Preferences>(application_.persistentDataPath() / "preferences.json");
     return *prefs_;
@@ -127,24 +123,6 @@ void Runtime::RunPosted(Phase phase) {
     calls.clear();
     if (phase == Phase::EndOfFrame) anyPosted_ = false;
 }
-
-bool HasRuntime() { return Runtime::CurrentOrNull() != nullptr; }
-TimeState& CurrentTime() { return Runtime::Current().time(); }
-ScreenState& CurrentScreen() { return Runtime::Current().screen(); }
-Input& CurrentInput() { return Runtime::Current().input(); }
-Application& CurrentApplication() { return Runtime::Current().application(); }
-AssetDatabase& CurrentAssets() { return Runtime::Current().assets(); }
-SceneManager& CurrentScenes() { return Runtime::Current().scenes(); }
-Preferences& CurrentPrefs() { return Runtime::Current().prefs(); }
-Logger& CurrentLog() { return Runtime::Current().log(); }
-const RuntimeOptions& CurrentOptions() { return Runtime::Current().options(); }
-int64_t CurrentFrame() { return Runtime::Current().frame(); }
-Phase CurrentPhase() { return Runtime::Current().phase(); }
-void DontDestroyOnLoad(GameObject* object) { Runtime::Current().DontDestroyOnLoad(object); }
-
-void LogInfo(std::string_view text) { Runtime::Current().log().Info(text); }
-void LogWarning(std::string_view text) { Runtime::Current().log().Warning(text); }
-void LogError(std::string_view text) { Runtime::Current().log().Error(text); }
 
 // ---- the frame ------------------------------------------------------------------------------
 
