@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/engine/registry.h"
+#include "platform/engine/services/log.h"
 #include "platform/routine/routine_scheduler.h"
 #include "platform/tween/tweens.h"
 #include "support/case_name.h"

@@ -14,10 +14,11 @@
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/ref.h"
-#include "platform/engine/runtime.h"
 #include "platform/routine/routine.h"
 
 namespace lp {
+
+class Runtime;
 
 class RoutineScheduler {
 public:
