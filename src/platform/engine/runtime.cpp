@@ -111,17 +111,16 @@ void Runtime::TakePosted() {
     const std::lock_guard lock(postLock_);
     for (auto& [phase, call] : incoming_)
         posted_[static_cast<size_t>(phase == Phase::Idle ? Phase::SceneChange : phase)].push_back(std::move(call));
-    anyPosted_ = anyPosted_ || !incoming_.empty();
     incoming_.clear();
 }
 
-void Runtime::RunPosted(Phase phase) {
-    if (!anyPosted_) return;
+// A phase begins with what was posted for it.
+void Runtime::Enter(Phase phase) {
+    phase_ = phase;
     auto& calls = posted_[static_cast<size_t>(phase)];
     // A call that posts again joins incoming_, so this list does not change during the walk.
     for (auto& call : calls) Guard("a posted call", call);
     calls.clear();
-    if (phase == Phase::EndOfFrame) anyPosted_ = false;
 }
 
 // ---- the frame ------------------------------------------------------------------------------
@@ -131,44 +130,38 @@ void Runtime::Step(double dt) {
     log_.SetFrame(frame_);
     TakePosted();
 
-    phase_ = Phase::SceneChange;
-    RunPosted(Phase::SceneChange);
+    Enter(Phase::SceneChange);
     scenes_.ApplyPending();
 
-    phase_ = Phase::Time;
-    RunPosted(Phase::Time);
+    Enter(Phase::Time);
     time_.Advance(dt);
     input_.BeginFrame();
 
-    phase_ = Phase::Fixed;
-    RunPosted(Phase::Fixed);
+    Enter(Phase::Fixed);
     RunFixedSteps();
 
-    phase_ = Phase::Start;
-    RunPosted(Phase::Start);
+    Enter(Phase::Start);
     RunStarts();
 
-    phase_ = Phase::Update;
-    RunPosted(Phase::Update);
+    Enter(Phase::Update);
     RunList(update_, [](Component* c) { c->Update(); });
 
-    phase_ = Phase::Routines;
+    Enter(Phase::Routines);
     RunHooks(Phase::Routines);
 
-    phase_ = Phase::Tweens;
+    Enter(Phase::Tweens);
     RunHooks(Phase::Tweens);
 
-    phase_ = Phase::Timelines;
+    Enter(Phase::Timelines);
     RunHooks(Phase::Timelines);
 
-    phase_ = Phase::LateUpdate;
-    RunPosted(Phase::LateUpdate);
+    Enter(Phase::LateUpdate);
     RunList(late_, [](Component* c) { c->LateUpdate(); });
 
-    phase_ = Phase::Render;
+    Enter(Phase::Render);
     RunHooks(Phase::Render);
 
-    phase_ = Phase::EndOfFrame;
+    Enter(Phase::EndOfFrame);
     RunHooks(Phase::EndOfFrame);
     FlushDestroys();
     CompactLists();
@@ -224,7 +217,6 @@ void Runtime::RunStarts() {
 }
 
 void Runtime::RunHooks(Phase phase) {
-    RunPosted(phase);
     hooksRunning_ = phase;
     const auto& list = hooks_[static_cast<size_t>(phase)];
     for (size_t i = 0; i < list.size(); ++i) list[i].hook();

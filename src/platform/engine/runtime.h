@@ -121,7 +121,7 @@ private:
     void RunStarts();
     void RunHooks(Phase phase);
     void TakePosted();
-    void RunPosted(Phase phase);
+    void Enter(Phase phase);
     template <class Call> void RunList(std::vector<Component*>& list, Call call);
     void FlushDestroys();
     void CompactLists();
@@ -156,7 +156,6 @@ private:
     std::mutex postLock_;
     std::vector<std::pair<Phase, std::function<void()>>> incoming_;
     std::array<std::vector<std::function<void()>>, kPhaseCount> posted_;
-    bool anyPosted_ = false;
 
     struct GlobalEntry {
         void* value = nullptr;

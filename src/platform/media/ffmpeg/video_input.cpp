@@ -1,10 +1,5 @@
 #include "platform/media/ffmpeg/video_input.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "platform/media/ffmpeg/av_error.h"
 
 extern "C" {
@@ -14,7 +9,6 @@ extern "C" {
 namespace lp {
 
 namespace {
-
 // Cover art inside an audio file is a one-picture "video" stream: not a video.
 bool IsMovingPicture(const AVStream* s) {
     return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
