@@ -14,7 +14,11 @@ set(library_FFmpeg "libavcodec;libavformat;libavutil;libavfilter;libavdevice;lib
 set(library_SDL "SDL;SDL2;SDL_mixer;SDL_image;SDL_ttf")
 set(library_SQLite "sqlite3")
 set(library_libsodium "sodium")
-set(libraries OpenCV FFmpeg SDL SQLite libsodium)
+set(library_GL "epoxy;GL;GLES3;KHR")
+set(library_glTF "tiny_gltf")
+set(library_stb "stb")
+set(library_FreeType "ft2build;freetype")
+set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType)
 
 # Every folder of the table, with the row it belongs to.
 set(all_dirs "")
