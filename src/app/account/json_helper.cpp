@@ -1,5 +1,7 @@
 #include "app/account/json_helper.h"
 
+#include "platform/engine/json_text.h"
+
 namespace lp::json_array {
 
 std::string Wrap(const char* member, nlohmann::ordered_json array, bool pretty) {
@@ -13,6 +15,7 @@ std::optional<nlohmann::ordered_json> Unwrap(const char* member, std::string_vie
         if (error) *error = why;
         return std::nullopt;
     };
+    if (!JsonNestingWithin(text)) return fail(JsonTooDeepReason());
     nlohmann::ordered_json root = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded()) return fail("it is not valid JSON");
     if (!root.is_object()) return fail("it is not a JSON object");

@@ -1,8 +1,8 @@
 #include "app/account/parent_data.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
+#include <utility>
 
 #include "app/account/login_manager.h"
 #include "app/account/progress_manager.h"
@@ -29,15 +29,13 @@ namespace {
         return record ? record->TotalProgress : 0;
     });
 
-// A stored percent written by someone else may be anything; an unreadable one counts as 0, so
-// the next real percent replaces it.
-int StoredPercent(const backend::Value& value) {
-    const std::string text = backend::TextOf(value);
-    int parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error == std::errc() && end == text.data() + text.size()) return parsed;
-    LogWarning("The stored overall progress \"" + text + "\" is not a whole number; it counts as 0");
-    return 0;
+// A stored percent written by someone else may be any number in any form (80, 80.0, " 80",
+// "+80", beyond 32 bits); something that is no number at all is kept as it is, not replaced.
+std::optional<double> StoredPercent(const backend::Value& value) {
+    if (std::optional<double> percent = NumberOf(value)) return percent;
+    LogWarning("The stored overall progress " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+               " is not a number; it is kept as it is");
+    return std::nullopt;
 }
 
 ProgressManager* Manager(const char* forWhat) {
@@ -68,6 +66,17 @@ void ParentData::PopulateChildAppProgress(backend::Fields document, backend::Doc
 
 void ParentData::UpdateExperimentProgress(const std::string& expName, const std::string& stepName) {
     State& s = state();
+    if (s.childDocumentId.empty() || !s.childAppProgress) {
+        const bool waiting = std::any_of(s.waitingSteps.begin(), s.waitingSteps.end(), [&](const State::Step& w) {
+            return w.experiment == expName && w.step == stepName;
+        });
+        if (!waiting) s.waitingSteps.push_back({expName, stepName});
+        if (s.childDocumentId.empty() && !s.warnedNoChild) {
+            s.warnedNoChild = true;
+            LogWarning("No child is selected: steps are kept for the child chosen next");
+        }
+        return;
+    }
     if (!s.expProgressData) s.expProgressData.emplace();
     ExperimentProgressData& record = *s.expProgressData;
 
@@ -108,16 +117,27 @@ void ParentData::UpdateExperimentProgress(const std::string& expName, const std:
     if (ProgressManager* manager = Manager("the progress is not saved")) manager->SaveAppProgress();
 }
 
+void ParentData::BookWaitingSteps() {
+    State& s = state();
+    if (s.childDocumentId.empty() || !s.childAppProgress || s.waitingSteps.empty()) return;
+    LogInfo("Booking " + std::to_string(s.waitingSteps.size()) + " step(s) done before the record of child " +
+            s.childDocumentId + " was read");
+    s.warnedNoChild = false;
+    const std::vector<State::Step> waiting = std::exchange(s.waitingSteps, {});
+    for (const State::Step& w : waiting) UpdateExperimentProgress(w.experiment, w.step);
+}
+
 void ParentData::UpdateOverallProgress() {
     State& s = state();
     if (!s.childProgress || !s.expProgressData) return;
     const std::string& appName = LoginManager::AppName();
     const auto field = s.childProgress->find(appName);
     if (field == s.childProgress->end()) return;
-    const int stored = StoredPercent(field->second);
+    const std::optional<double> stored = StoredPercent(field->second);
+    if (!stored) return;
     const int reached = s.expProgressData->TotalProgress;
-    LogInfo("TotalProgress " + std::to_string(reached) + ", stored overall progress " + std::to_string(stored));
-    if (stored >= reached) return;
+    LogInfo("TotalProgress " + std::to_string(reached) + ", stored overall progress " + backend::TextOf(field->second));
+    if (*stored >= reached) return;
     LogInfo("saving progress");
     field->second = reached;
     if (ProgressManager* manager = Manager("the overall progress is not saved")) manager->SaveOverallProgress();

@@ -30,6 +30,13 @@ public:
         backend::DocumentReference childAppProgressRef;
         std::optional<ExperimentProgressData> expProgressData;
         ExperimentList expListData;
+        // Steps done before a child's record was there to take them (no child selected yet, or
+        // the record still being read): booked once it is.
+        struct Step {
+            std::string experiment, step;
+        };
+        std::vector<Step> waitingSteps;
+        bool warnedNoChild = false;
     };
 
     // The current runtime's state.
@@ -39,7 +46,11 @@ public:
     static void PopulateChildAppProgress(backend::Fields document, backend::DocumentReference reference,
                                          ExperimentProgressData record);
     // Records a completed step and saves the record; a step already recorded changes nothing.
+    // Without a selected child whose record has been read, the step waits for one: no record
+    // is ever written without a child.
     static void UpdateExperimentProgress(const std::string& expName, const std::string& stepName);
+    // Books the waiting steps once the selected child's record has been read.
+    static void BookWaitingSteps();
     // Raises the stored overall percent when the record's is higher; it never goes down.
     static void UpdateOverallProgress();
     // Forgets the selected child's documents and record, then reads them again.

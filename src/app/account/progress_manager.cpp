@@ -39,6 +39,14 @@ Reader ReaderFor(const char* what) {
     return {s.parent->userId, s.childDocumentId, &*s.db};
 }
 
+// No child is selected: there is nothing of theirs to read, and the chain goes on without it
+// (documents filed under no child are not anyone's).
+bool NoChild(const Reader& reader, const Action& completion) {
+    if (!reader.childId.empty()) return false;
+    Invoke(completion);
+    return true;
+}
+
 // A read that failed or was cancelled stops its chain; the fields keep what they held.
 template <class T>
 bool Failed(const Task<T>& task, const char* what) {
@@ -53,16 +61,39 @@ bool Failed(const Task<T>& task, const char* what) {
     return false;
 }
 
-// The stored record, or a fresh one when the document has none or it cannot be read.
-ExperimentProgressData RecordOf(const backend::DocumentSnapshot& document) {
-    const auto field = document.fields.find("Experiments");
-    if (field == document.fields.end()) return {};
+// Puts `text` under the first free name (or the one that already holds it); that name.
+std::string KeepUnreadableRecord(Fields& fields, const std::string& text) {
+    for (int n = 1;; ++n) {
+        const std::string name = kUnreadableRecordField + (n == 1 ? std::string() : std::to_string(n));
+        const auto kept = fields.find(name);
+        if (kept == fields.end()) {
+            fields.emplace(name, text);
+            return name;
+        }
+        if (kept->second.is_string() && kept->second.get_ref<const std::string&>() == text) return name;
+    }
+}
+
+// The stored record, read as far as it can be. When some of it (or all) cannot be read, the
+// stored text is kept beside it in the document, under a name of its own, before the next
+// step writes the record in its place: what a child did is never dropped.
+ExperimentProgressData RecordOf(const backend::DocumentSnapshot& document, Fields& fields) {
+    const auto field = fields.find("Experiments");
+    if (field == fields.end()) return {};
+    const std::string text = backend::TextOf(field->second);
     std::string why;
-    if (std::optional<ExperimentProgressData> record = ParseProgressRecord(backend::TextOf(field->second), &why))
-        return std::move(*record);
-    LogWarning("The progress record of AppExpProgress document " + document.id + " cannot be read (" + why +
-               "); starting a fresh record");
-    return {};
+    ProgressRecordNotes notes;
+    std::optional<ExperimentProgressData> record = ParseProgressRecord(text, &why, &notes);
+    const std::string where = "The progress record of AppExpProgress document " + document.id;
+    for (const std::string& warning : notes.warnings) LogWarning(where + ": " + warning);
+    if (record && !notes.incomplete) return std::move(*record);
+    const std::string keptAs = KeepUnreadableRecord(fields, text);
+    if (!record) {
+        LogWarning(where + " cannot be read (" + why + "); it is kept as \"" + keptAs + "\" and a fresh record starts");
+        return {};
+    }
+    LogWarning(where + " was read in part; the stored text is kept as \"" + keptAs + "\"");
+    return std::move(*record);
 }
 
 }  // namespace
@@ -91,7 +122,7 @@ void ProgressManager::OnDestroy() {
 
 void ProgressManager::RetrieveChildsProgress(Action completion) {
     const Reader reader = ReaderFor("the child's overall progress");
-    if (!reader.db) return;
+    if (!reader.db || NoChild(reader, completion)) return;
     reader.db->Collection("AppProgress")
         .WhereEqualTo("ParentId", reader.uid)
         .WhereEqualTo("ChildId", reader.childId)
@@ -113,7 +144,7 @@ void ProgressManager::RetrieveChildsProgress(Action completion) {
 
 void ProgressManager::RetrieveChildAppProgress(Action completion) {
     const Reader reader = ReaderFor("the child's app progress");
-    if (!reader.db) return;
+    if (!reader.db || NoChild(reader, completion)) return;
     const std::string appName = LoginManager::AppName();
     reader.db->Collection("AppExpProgress")
         .WhereEqualTo("ParentId", reader.uid)
@@ -125,12 +156,16 @@ void ProgressManager::RetrieveChildAppProgress(Action completion) {
             const QuerySnapshot& found = task.Result();
             // A "Progress" field is never taken: the record in "Experiments" is complete.
             if (!found.documents.empty()) {
-                for (const backend::DocumentSnapshot& document : found.documents)
-                    ParentData::PopulateChildAppProgress(document.fields, document.reference, RecordOf(document));
+                for (const backend::DocumentSnapshot& document : found.documents) {
+                    Fields fields = document.fields;
+                    ExperimentProgressData record = RecordOf(document, fields);
+                    ParentData::PopulateChildAppProgress(std::move(fields), document.reference, std::move(record));
+                }
             } else if (const auto& db = ParentData::state().db) {
                 Fields document{{"ParentId", reader.uid}, {"ChildId", reader.childId}, {"AppId", appName}};
                 ParentData::PopulateChildAppProgress(std::move(document), db->Collection("AppExpProgress").Document(), {});
             }
+            ParentData::BookWaitingSteps();
             Invoke(completion);
         });
 }
@@ -144,6 +179,10 @@ void ProgressManager::RetrieveChildAppProgress() {
 
 void ProgressManager::SaveAppProgress() {
     ParentData::State& s = ParentData::state();
+    if (s.childDocumentId.empty()) {
+        LogWarning("No child is selected: the progress is not saved");
+        return;
+    }
     if (!s.childAppProgress || !s.childAppProgressRef.valid() || !s.expProgressData) {
         LogWarning("No child's progress has been read: the step is kept in memory only");
         return;

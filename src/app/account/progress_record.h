@@ -30,17 +30,37 @@ struct ExperimentProgressData {
     int CurrentTotalCount = 0;  // steps done over all experiments
 };
 
-// Null, with the reason in `error`, when the text is not JSON or not a record's shape: an
-// object whose "Experiments" maps names to objects with an integer "TotalExperiments" and a
-// string array "ExperimentViewedList", beside integer "TotalProgress" and "CurrentTotalCount".
-// Other members are ignored.
-std::optional<ExperimentProgressData> ParseProgressRecord(std::string_view text, std::string* error);
+// What reading a stored record had to take on trust or leave out.
+struct ProgressRecordNotes {
+    std::vector<std::string> warnings;  // one per value read leniently or left out
+    bool incomplete = false;            // something was left out: the stored text says more
+};
+
+// Reads what has one clear meaning: a whole-valued float or a number written as text where an
+// integer is expected, a missing "CurrentTotalCount" counted from the step lists, a missing
+// percent as 0 (the next step computes it), text after the record; steps that are not text and
+// experiments that are not objects are left out. Each such leniency is a warning in `notes`.
+// Null, with the reason in `error`, when the text holds no record at all: not JSON, nested
+// deeper than kMaxJsonDepth, not an object, or no "Experiments" object.
+std::optional<ExperimentProgressData> ParseProgressRecord(std::string_view text, std::string* error,
+                                                          ProgressRecordNotes* notes = nullptr);
+// A record that could not be read in full is kept in its document under "UnreadableExperiments"
+// (then "UnreadableExperiments2", … when an older one is already kept there), never written over.
+inline constexpr const char* kUnreadableRecordField = "UnreadableExperiments";
+
 // Compact, members in the order "Experiments", "TotalProgress", "CurrentTotalCount".
 std::string ProgressRecordToJson(const ExperimentProgressData& record);
 
 // Null, with the reason in `error`, when the text is not an object with an "ExperimentTotals"
-// object of integers and an integer "TotalExperiments".
+// object of integers and an integer "TotalExperiments" (integers read as the record reads them).
 std::optional<ExperimentList> ParseExperimentList(std::string_view text, std::string* error);
+
+// A whole number that fits an int: an integer, a whole-valued float, or text holding one
+// ("33", " 80", "+80"). Null otherwise.
+std::optional<int> WholeNumberOf(const nlohmann::json& value);
+std::optional<int> WholeNumberOf(const nlohmann::ordered_json& value);
+// Any number, or text holding one; null for anything else (and for NaN or infinity).
+std::optional<double> NumberOf(const nlohmann::json& value);
 
 // done / total × 100 in single precision, truncated toward zero; null when total is not
 // positive (no percent can be had from it).

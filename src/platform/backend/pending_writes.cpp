@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/services/atomic_file.h"
 
 namespace lp::backend {
@@ -43,6 +44,7 @@ PendingWrites::PendingWrites(std::filesystem::path journal) : journal_(std::move
         ++number;
         if (line.empty()) continue;
         try {
+            if (!JsonNestingWithin(line)) throw std::runtime_error(JsonTooDeepReason());
             const nlohmann::json j = nlohmann::json::parse(line);
             PendingWrite w{j.at("uid").get<std::string>(), j.at("collection").get<std::string>(), j.at("id").get<std::string>(), {}};
             for (const auto& [name, value] : j.at("fields").items()) w.fields[name] = value;

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/json_text.h"
+
 namespace lp::backend {
 
 std::filesystem::path DefaultSettingsFile() {
@@ -28,6 +30,7 @@ std::optional<AppSettings> LoadAppSettings(std::string* error, const std::filesy
             return std::nullopt;
         };
         if (!in && !in.eof()) return fail("cannot be read");
+        if (!JsonNestingWithin(text.str())) return fail(JsonTooDeepReason());
         const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
         if (j.is_discarded() || !j.is_object()) return fail("is not a JSON object");
         const std::pair<const char*, std::string*> keys[] = {

@@ -119,6 +119,11 @@ protected:
     }
 
     static bool Logged(LogLevel level, const std::string& text) { return Runtime::Current().log().Contains(level, text); }
+    static int LogCount(LogLevel level, const std::string& text) {
+        int n = 0;
+        for (const LogLine& line : Runtime::Current().log().Lines()) n += line.level == level && line.text.find(text) != std::string::npos;
+        return n;
+    }
 
     TempContent content;
     std::shared_ptr<MemoryStore::Data> store = std::make_shared<MemoryStore::Data>();

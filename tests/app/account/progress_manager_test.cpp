@@ -110,15 +110,20 @@ TEST_P(StoredOverallTest, IsRaisedOnlyWhenTheRecordIsHigher) {
     Step("Planets", "Mars");
     EXPECT_EQ(store->documents["AppProgress"]["A1"].at(test::kAppName), GetParam().after);
     EXPECT_EQ(store->documents["AppProgress"]["A1"].at("Other"), 40) << "another app's field stays";
-    EXPECT_EQ(Logged(LogLevel::Warning, "is not a whole number; it counts as 0"), GetParam().warned);
+    EXPECT_EQ(Logged(LogLevel::Warning, "is not a number; it is kept as it is"), GetParam().warned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredOverallTest,
                          ::testing::Values(StoredOverallCase{"80 stays 80", 80, 80, false},
                                            StoredOverallCase{"25 stays 25", 25, 25, false},
                                            StoredOverallCase{"text 80 stays", "80", "80", false},
+                                           StoredOverallCase{"float 80 stays", 80.0, 80.0, false},
+                                           StoredOverallCase{"spaced 80 stays", " 80", " 80", false},
+                                           StoredOverallCase{"signed 80 stays", "+80", "+80", false},
+                                           StoredOverallCase{"beyond 32 bits stays", 2147483648LL, 2147483648LL, false},
                                            StoredOverallCase{"10 rises to 25", 10, 25, false},
-                                           StoredOverallCase{"unreadable counts as 0", "lots", 25, true}),
+                                           StoredOverallCase{"text 10 rises to 25", "10", 25, false},
+                                           StoredOverallCase{"no number is kept", "lots", "lots", true}),
                          test::CaseName());
 
 TEST_F(ProgressManagerTest, AHigherStoredPercentIsNotLoweredByALowerRecord) {
@@ -215,31 +220,91 @@ TEST_F(ProgressManagerTest, AMalformedExperimentListIsOneErrorAndAnEmptyList) {
 struct UnreadableRecordCase {
     std::string what;
     std::string stored;
-    std::string reason;
+    std::string warning;
+    std::string afterStep;  // the record once Mars is done
 };
 
 class UnreadableRecordTest : public ProgressManagerTest, public ::testing::WithParamInterface<UnreadableRecordCase> {};
 
-TEST_P(UnreadableRecordTest, StartsAFreshRecordWithOneWarning) {
+// What cannot be read in full is kept beside the record before anything is written over it.
+TEST_P(UnreadableRecordTest, IsKeptAsideBeforeTheNextStepIsWritten) {
     RememberParentWithChildren({"Ada"});
     store->Document("AppExpProgress", "E1") = {
         {"ParentId", test::kParentUid}, {"ChildId", "C1"}, {"AppId", test::kAppName}, {"Experiments", GetParam().stored}};
     LoadScreen();
     Settle();
-    // Both read chains read it; each says so once.
-    EXPECT_TRUE(Logged(LogLevel::Warning, "The progress record of AppExpProgress document E1 cannot be read (" +
-                                              GetParam().reason + "); starting a fresh record"));
+    EXPECT_TRUE(Logged(LogLevel::Warning, "The progress record of AppExpProgress document E1 " + GetParam().warning));
     Step("Planets", "Mars");
-    EXPECT_EQ(backend::TextOf(store->documents["AppExpProgress"]["E1"].at("Experiments")),
-              R"({"Experiments":{"Planets":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":25,"CurrentTotalCount":1})");
+    const Fields& stored = store->documents["AppExpProgress"]["E1"];
+    EXPECT_EQ(backend::TextOf(stored.at("Experiments")), GetParam().afterStep);
+    EXPECT_EQ(stored.at(kUnreadableRecordField), GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, UnreadableRecordTest,
-    ::testing::Values(UnreadableRecordCase{"not JSON", "not json", "it is not valid JSON"},
-                      UnreadableRecordCase{"wrong shape", R"({"Experiments":[]})", "\"Experiments\" is not an object"},
-                      UnreadableRecordCase{"not text", "", "it is not valid JSON"}),
+    ::testing::Values(
+        UnreadableRecordCase{"not JSON", "not json", "cannot be read (it is not valid JSON); it is kept as \"UnreadableExperiments\"",
+                             R"({"Experiments":{"Planets":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":25,"CurrentTotalCount":1})"},
+        UnreadableRecordCase{"wrong shape", R"({"Experiments":[]})", "cannot be read (\"Experiments\" is not an object)",
+                             R"({"Experiments":{"Planets":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":25,"CurrentTotalCount":1})"},
+        UnreadableRecordCase{"too deep", "{\"Experiments\":{\"Planets\":" + std::string(50000, '[') + std::string(50000, ']') + "}}",
+                             "cannot be read (it nests deeper than 256 levels)",
+                             R"({"Experiments":{"Planets":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":25,"CurrentTotalCount":1})"},
+        // The steps that could be read stay: Venus and Mars, not Mars alone.
+        UnreadableRecordCase{"a number among the steps",
+                             R"({"Experiments":{"Planets":{"TotalExperiments":33,"ExperimentViewedList":[7,"Venus"]}},"TotalProgress":25,"CurrentTotalCount":1})",
+                             "was read in part; the stored text is kept as \"UnreadableExperiments\"",
+                             R"({"Experiments":{"Planets":{"TotalExperiments":66,"ExperimentViewedList":["Venus","Mars"]}},"TotalProgress":50,"CurrentTotalCount":2})"}),
     test::CaseName());
+
+TEST_F(ProgressManagerTest, ALenientlyReadRecordKeepsItsHistoryAndNeedsNoCopy) {
+    RememberParentWithChildren({"Ada"});
+    // Floats for integers and no count: every step is still there.
+    store->Document("AppExpProgress", "E1") = {
+        {"ParentId", test::kParentUid}, {"ChildId", "C1"}, {"AppId", test::kAppName},
+        {"Experiments", R"({"Experiments":{"Planets":{"TotalExperiments":33.0,"ExperimentViewedList":["Venus"]}},"TotalProgress":25.0})"}};
+    LoadScreen();
+    Settle();
+    Step("Planets", "Mars");
+    const Fields& stored = store->documents["AppExpProgress"]["E1"];
+    EXPECT_EQ(backend::TextOf(stored.at("Experiments")),
+              R"({"Experiments":{"Planets":{"TotalExperiments":66,"ExperimentViewedList":["Venus","Mars"]}},"TotalProgress":50,"CurrentTotalCount":2})");
+    EXPECT_FALSE(stored.contains(kUnreadableRecordField));
+}
+
+TEST_F(ProgressManagerTest, AnOlderKeptCopyIsNotWrittenOver) {
+    RememberParentWithChildren({"Ada"});
+    store->Document("AppExpProgress", "E1") = {{"ParentId", test::kParentUid}, {"ChildId", "C1"}, {"AppId", test::kAppName},
+                                               {"Experiments", "damaged again"}, {kUnreadableRecordField, "damaged once"}};
+    LoadScreen();
+    Settle();
+    Step("Planets", "Mars");
+    const Fields& stored = store->documents["AppExpProgress"]["E1"];
+    EXPECT_EQ(stored.at(kUnreadableRecordField), "damaged once");
+    EXPECT_EQ(stored.at(std::string(kUnreadableRecordField) + "2"), "damaged again");
+}
+
+// The remembered child is not among the parent's: no child is selected.
+TEST_F(ProgressManagerTest, StepsWithNoChildSelectedWaitForTheChildChosenNext) {
+    RememberParentWithChildren({"Ada"});
+    LoadScreen();
+    Settle();
+    ParentData::state().childDocumentId.clear();
+    ParentData::ClearChildData();
+    Settle();
+    Step("Planets", "Mars");
+    Step("Planets", "Mars");
+    Step("Planets", "Venus");
+    EXPECT_EQ(Writes("AppExpProgress"), 0) << "nothing is filed under no child";
+    EXPECT_EQ(LogCount(LogLevel::Warning, "No child is selected: steps are kept for the child chosen next"), 1);
+
+    ParentData::state().childDocumentId = "C1";
+    ParentData::ClearChildData();
+    Settle(4);
+    EXPECT_THAT(StoredRecord(), ::testing::HasSubstr(R"("ExperimentViewedList":["Mars","Venus"])"));
+    EXPECT_EQ(DocumentOf("AppExpProgress")->at("ChildId"), "C1");
+    for (const auto& [id, document] : store->documents["AppExpProgress"]) EXPECT_NE(document.at("ChildId"), "") << id;
+}
 
 TEST_F(ProgressManagerTest, AFailedRecordWriteSkipsTheOverallUpdate) {
     SignedInWithChild();

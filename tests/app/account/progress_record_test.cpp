@@ -14,6 +14,7 @@
 namespace lp {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -71,21 +72,65 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"no experiments", R"({"TotalProgress":0,"CurrentTotalCount":0})", "\"Experiments\" is missing"},
         RefusedCase{"experiments an array", R"({"Experiments":[],"TotalProgress":0,"CurrentTotalCount":0})",
                     "\"Experiments\" is not an object"},
-        RefusedCase{"counter missing", R"({"Experiments":{},"TotalProgress":0})", "\"CurrentTotalCount\" is missing"},
-        RefusedCase{"counter a string", R"({"Experiments":{},"TotalProgress":"5","CurrentTotalCount":0})",
-                    "\"TotalProgress\" is not a 32-bit integer"},
-        RefusedCase{"counter a fraction", R"({"Experiments":{},"TotalProgress":5.5,"CurrentTotalCount":0})",
-                    "\"TotalProgress\" is not a 32-bit integer"},
-        RefusedCase{"counter too big", R"({"Experiments":{},"TotalProgress":0,"CurrentTotalCount":2147483648})",
-                    "\"CurrentTotalCount\" is not a 32-bit integer"},
-        RefusedCase{"experiment not an object", R"({"Experiments":{"A":1},"TotalProgress":0,"CurrentTotalCount":0})",
-                    "experiment \"A\": not an object"},
-        RefusedCase{"step list missing", R"({"Experiments":{"A":{"TotalExperiments":0}},"TotalProgress":0,"CurrentTotalCount":0})",
-                    "experiment \"A\": \"ExperimentViewedList\" is missing or not an array"},
-        RefusedCase{"step not a string",
-                    R"({"Experiments":{"A":{"TotalExperiments":0,"ExperimentViewedList":[3]}},"TotalProgress":0,"CurrentTotalCount":0})",
-                    "holds a value that is not a string"}),
+        RefusedCase{"nested too deep", "{\"Experiments\":{\"A\":" + std::string(50000, '[') + std::string(50000, ']') + "}}",
+                    "nests deeper than 256 levels"}),
     test::CaseName());
+
+// Values that mean one thing are read as that; what cannot be read is left out and says so.
+struct LenientCase {
+    std::string what;
+    std::string text;
+    std::string readAs;   // the record written back
+    bool incomplete;      // something was left out
+    std::string warning;  // one of the warnings
+};
+
+class ProgressRecordLenientTest : public ::testing::TestWithParam<LenientCase> {};
+
+TEST_P(ProgressRecordLenientTest, ReadsWhatHasOneMeaning) {
+    std::string error;
+    ProgressRecordNotes notes;
+    const std::optional<ExperimentProgressData> record = ParseProgressRecord(GetParam().text, &error, &notes);
+    ASSERT_TRUE(record) << error;
+    EXPECT_EQ(ProgressRecordToJson(*record), GetParam().readAs);
+    EXPECT_EQ(notes.incomplete, GetParam().incomplete);
+    EXPECT_THAT(notes.warnings, Contains(HasSubstr(GetParam().warning)));
+}
+
+constexpr const char* kMars = R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":33,"CurrentTotalCount":1})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, ProgressRecordLenientTest,
+    ::testing::Values(
+        LenientCase{"whole float", R"({"Experiments":{"A":{"TotalExperiments":33.0,"ExperimentViewedList":["Mars"]}},"TotalProgress":33,"CurrentTotalCount":1})",
+                    kMars, false, "\"TotalExperiments\" 33.0 read as 33"},
+        LenientCase{"counter as text", R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":" +33","CurrentTotalCount":"1"})",
+                    kMars, false, "read as 33"},
+        LenientCase{"count missing", R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":33})",
+                    kMars, false, "counted from the step lists: 1"},
+        LenientCase{"percent missing", R"({"Experiments":{"A":{"ExperimentViewedList":["Mars"]}},"CurrentTotalCount":1})",
+                    R"({"Experiments":{"A":{"TotalExperiments":0,"ExperimentViewedList":["Mars"]}},"TotalProgress":0,"CurrentTotalCount":1})",
+                    false, "\"TotalExperiments\" is missing"},
+        LenientCase{"number among steps", R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":[7,"Mars"]}},"TotalProgress":33,"CurrentTotalCount":1})",
+                    kMars, true, "a step that is not text (7) is left out"},
+        LenientCase{"experiment not an object", R"({"Experiments":{"B":1,"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":33,"CurrentTotalCount":1})",
+                    kMars, true, "experiment \"B\": not an object"},
+        LenientCase{"fraction left out", R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":33.5,"CurrentTotalCount":1})",
+                    R"({"Experiments":{"A":{"TotalExperiments":33,"ExperimentViewedList":["Mars"]}},"TotalProgress":0,"CurrentTotalCount":1})",
+                    true, "\"TotalProgress\" 33.5 is not a whole number"},
+        LenientCase{"text after the record", std::string(kMars) + " trailing", kMars, true, "text after the record"}),
+    test::CaseName());
+
+TEST(NumberTest, ReadsNumbersInEveryFormButNothingElse) {
+    using nlohmann::json;
+    EXPECT_EQ(WholeNumberOf(json(80.0)), 80);
+    EXPECT_EQ(WholeNumberOf(json(" 80")), 80);
+    EXPECT_EQ(WholeNumberOf(json("+80")), 80);
+    EXPECT_EQ(WholeNumberOf(json(2147483648LL)), std::nullopt);
+    EXPECT_EQ(NumberOf(json(2147483648LL)), 2147483648.0);
+    for (const json& no : {json("80x"), json("++80"), json(""), json("nan"), json(true), json::array(), json(nullptr)})
+        EXPECT_EQ(NumberOf(no), std::nullopt) << no.dump();
+}
 
 TEST(ExperimentListTest, ReadsTotalsAndRefusesOtherShapes) {
     std::string error;
@@ -98,7 +143,8 @@ TEST(ExperimentListTest, ReadsTotalsAndRefusesOtherShapes) {
     const std::pair<const char*, const char*> refused[] = {
         {"nope", "not valid JSON"},
         {R"({"TotalExperiments":3})", "\"ExperimentTotals\" is missing"},
-        {R"({"ExperimentTotals":{"A":"3"},"TotalExperiments":3})", "\"ExperimentTotals\": \"A\" is not a 32-bit integer"},
+        {R"({"ExperimentTotals":{"A":"three"},"TotalExperiments":3})", "\"ExperimentTotals\": \"A\" is not a 32-bit integer"},
+        {R"({"ExperimentTotals":{"A":3.5},"TotalExperiments":3})", "\"ExperimentTotals\": \"A\" is not a 32-bit integer"},
         {R"({"ExperimentTotals":{}})", "\"TotalExperiments\" is missing"},
     };
     for (const auto& [text, reason] : refused) {

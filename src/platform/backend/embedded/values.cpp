@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/engine/json_text.h"
+
 namespace lp::backend::embedded {
 namespace {
 
@@ -204,6 +206,8 @@ bool ReadStoredValue(char type, std::string_view text, Value* value) {
         *value = std::string(text);
         return true;
     }
+    // Written values nest at most kMaxDepth deep; deeper text is damage, and must not be parsed.
+    if (!JsonNestingWithin(text, kMaxDepth + 1)) return false;
     *value = Value::parse(text, nullptr, false);
     if (value->is_discarded()) return false;
     NormaliseIntegers(*value);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/services/atomic_file.h"
 
 namespace lp {
@@ -87,6 +88,7 @@ void Preferences::Load() {
     // Parse everything before taking any of it: a damaged file counts as empty, not half-loaded.
     std::map<std::string, Value, std::less<>> loaded;
     try {
+        if (!JsonNestingWithin(contents.str())) throw std::runtime_error(JsonTooDeepReason());
         const Json root = Json::parse(contents.str());
         if (!root.is_object()) throw std::runtime_error("top level is not an object");
         for (const auto& [key, entry] : root.items()) {
