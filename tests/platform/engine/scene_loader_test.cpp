@@ -67,7 +67,7 @@ TEST_F(SceneLoaderTest, ReadsEveryKindOfSettingAndReference) {
 
 struct BadScene {
     const char* what;
-    const char* text;  // the whole scene file
+    std::string text;  // the whole scene file
     const char* path;  // JSON path the message names
     const char* problem;
 };
@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoaderBadInput,
     ::testing::Values(
         BadScene{"not JSON", R"({ "name": "Bad", "objects": [ )", "", "not valid JSON"},
+        BadScene{"nested too deep", R"({ "name": "Bad", "objects": [ { "name": "A", "tag": )" + std::string(100000, '[') +
+                                        std::string(100000, ']') + " } ] }", "", "not valid JSON: it nests deeper than 256 levels"},
         BadScene{"number too large", R"({ "name": "Bad", "objects": [ { "name": "A", "layer": 1e400 } ] })", "", "not valid JSON"},
         BadScene{"no objects", R"({ "name": "Bad" })", "/objects", "missing"},
         BadScene{"unknown type", R"({ "name": "Bad", "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
