@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/account/progress_record.h"
+#include "platform/backend/embedded/values.h"
 #include "platform/backend/settings.h"
+#include "platform/backend/store_factory.h"
 #include "platform/engine/services/application.h"
 
 namespace lp::tools {
@@ -112,15 +115,15 @@ private:
     bool active_ = false;
 };
 
-std::optional<std::string> ReadLine(AccountsIo& io, const char* prompt) {
+std::optional<std::string> ReadLine(AccountsIo& io, const std::string& prompt, bool secret = true) {
     if (io.terminal) io.err << prompt << std::flush;
     std::string line;
     bool read;
     {
-        NoEcho quiet(io.terminal);
+        NoEcho quiet(io.terminal && secret);
         read = static_cast<bool>(std::getline(io.in, line));
     }
-    if (io.terminal) io.err << "\n";
+    if (io.terminal && secret) io.err << "\n";
     if (!read) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
@@ -154,56 +157,106 @@ std::string FieldText(const backend::Fields& fields, const std::string& name) {
 
 std::string Percent(const Value& value) { return Printable(TextOf(value)) + (value.is_number() ? "%" : ""); }
 
-// One app's detailed record: the "Experiments" JSON text as the app writes it.
+// One app's detailed record, read as the app reads it; and any copy the app kept of a record it
+// could not read in full.
 void PrintExperiments(std::ostream& out, const backend::StoredDocument& document) {
     const std::string app = Printable(FieldText(document.fields, "AppId"));
     const auto text = document.fields.find("Experiments");
-    const Value record = text != document.fields.end() && text->second.is_string()
-                             ? Value::parse(text->second.get_ref<const std::string&>(), nullptr, false)
-                             : Value(Value::value_t::discarded);
-    const Value* experiments = record.is_object() && record.contains("Experiments") ? &record["Experiments"] : nullptr;
-    if (!experiments || !experiments->is_object()) {
-        out << "App " << app << " (document " << document.id << "): \"Experiments\" is not a progress record: "
-            << (text == document.fields.end() ? "(missing)" : Printable(TextOf(text->second))) << "\n";
-        return;
-    }
-    out << "App " << app << " (document " << document.id << "): "
-        << (record.contains("TotalProgress") ? Percent(record["TotalProgress"]) : "?") << " overall, "
-        << (record.contains("CurrentTotalCount") ? Printable(TextOf(record["CurrentTotalCount"])) : "?") << " steps done\n";
-    if (experiments->empty()) {
-        out << "  no experiment started\n";
-        return;
-    }
-    std::vector<std::vector<std::string>> rows{{"EXPERIMENT", "PERCENT", "STEPS DONE"}};
-    for (const auto& [name, experiment] : experiments->items()) {
-        if (!experiment.is_object()) {
-            rows.push_back({Printable(name), "?", "not readable: " + Printable(TextOf(experiment))});
-            continue;
+    std::string why;
+    ProgressRecordNotes notes;
+    const std::optional<ExperimentProgressData> record =
+        text == document.fields.end() ? std::nullopt : ParseProgressRecord(TextOf(text->second), &why, &notes);
+    if (!record) {
+        out << "App " << app << " (document " << document.id << "): \"Experiments\" is not a progress record ("
+            << (text == document.fields.end() ? "missing" : why + "): " + Printable(TextOf(text->second))) << "\n";
+    } else {
+        out << "App " << app << " (document " << document.id << "): " << record->TotalProgress << "% overall, "
+            << record->CurrentTotalCount << " steps done\n";
+        for (const std::string& warning : notes.warnings) out << "  note: " << Printable(warning) << "\n";
+        if (record->Experiments.empty()) {
+            out << "  no experiment started\n";
+        } else {
+            std::vector<std::vector<std::string>> rows{{"EXPERIMENT", "PERCENT", "STEPS DONE"}};
+            for (const auto& [name, experiment] : record->Experiments) {
+                std::string steps = std::to_string(experiment.ExperimentViewedList.size());
+                std::string names;
+                for (const std::string& step : experiment.ExperimentViewedList) names += (names.empty() ? "" : ", ") + step;
+                if (!names.empty()) steps += " (" + Printable(names) + ")";
+                rows.push_back({Printable(name), std::to_string(experiment.TotalExperiments) + "%", steps});
+            }
+            PrintTable(out, rows, "  ");
         }
-        const std::string percent = experiment.contains("TotalExperiments") ? Percent(experiment["TotalExperiments"]) : "?";
-        std::string steps = "?";
-        if (const auto viewed = experiment.find("ExperimentViewedList"); viewed != experiment.end() && viewed->is_array()) {
-            steps = std::to_string(viewed->size());
-            std::string names;
-            for (const Value& step : *viewed) names += (names.empty() ? "" : ", ") + TextOf(step);
-            if (!names.empty()) steps += " (" + Printable(names) + ")";
-        }
-        rows.push_back({Printable(name), percent, steps});
     }
-    PrintTable(out, rows, "  ");
+    for (const auto& [name, value] : document.fields)
+        if (name.starts_with(kUnreadableRecordField))
+            out << "  kept as \"" << Printable(name) << "\", a record the app could not read in full: " << Printable(TextOf(value)) << "\n";
+}
+
+// The children `who` names: one by id, those of a nickname (trimmed, any case), or all of the
+// parent of an e-mail. Empty when none; `error` set when the store failed.
+struct Named {
+    std::vector<backend::StoredDocument> children;
+    std::optional<backend::UserRecord> parent;  // `who` was a parent's e-mail
+};
+
+std::string Folded(const std::string& text) {
+    std::string key = backend::embedded::Trimmed(text);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+backend::Outcome<Named> FindChildren(EmbeddedStore& store, const std::string& who) {
+    using Result = backend::Outcome<Named>;
+    const auto children = store.AdminQuery("ChildInfo", {});
+    if (!children.ok()) return Result::Fail(children.failure, children.error);
+    Named named;
+    for (const backend::StoredDocument& child : *children.value)
+        if (child.id == who) named.children.push_back(child);
+    if (!named.children.empty()) return Result::Ok(std::move(named));
+    for (const backend::StoredDocument& child : *children.value)
+        if (Folded(FieldText(child.fields, "ChildNick")) == Folded(who) && !Folded(who).empty()) named.children.push_back(child);
+    if (!named.children.empty() || who.find('@') == std::string::npos) return Result::Ok(std::move(named));
+    const auto parent = store.FindParent(who);
+    if (!parent.ok()) return Result::Fail(parent.failure, parent.error);
+    if (!*parent.value) return Result::Ok(std::move(named));
+    named.parent = **parent.value;
+    for (const backend::StoredDocument& child : *children.value)
+        if (FieldText(child.fields, "ParentId") == named.parent->uid) named.children.push_back(child);
+    return Result::Ok(std::move(named));
+}
+
+// Exactly one child for commands that change one; otherwise the problem, for `err`.
+std::string OneChild(const Named& named, const std::string& who) {
+    if (named.parent) return "\"" + Printable(who) + "\" is a parent; name one child by its id or nickname";
+    if (named.children.empty()) return "there is no child with the id or nickname " + Printable(who);
+    if (named.children.size() == 1) return {};
+    std::string ids;
+    for (const auto& child : named.children) ids += (ids.empty() ? "" : ", ") + child.id;
+    return "several children are called " + Printable(who) + " (ids " + ids + "); name one by its id";
+}
+
+// Asks on a terminal; elsewhere only --yes goes ahead.
+bool Confirmed(const AccountsOptions& options, AccountsIo& io, const std::string& what) {
+    if (options.yes) return true;
+    if (!io.terminal) {
+        io.err << "accounts: " << what << ": not done (add --yes to confirm without a terminal)\n";
+        return false;
+    }
+    const std::optional<std::string> answer = ReadLine(io, what + "? Type yes to go ahead: ", false);
+    if (answer && backend::embedded::Trimmed(*answer) == "yes") return true;
+    io.err << "accounts: nothing was removed\n";
+    return false;
 }
 
 }  // namespace
 
 AccountsIo StandardAccountsIo() { return {std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1}; }
 
-std::filesystem::path DefaultAccountsStore() {
-    std::string ignored;
-    constexpr std::string_view kPrefix = "embedded:";
-    if (const auto settings = backend::LoadAppSettings(&ignored);
-        settings && settings->location.starts_with(kPrefix) && settings->location.size() > kPrefix.size())
-        return settings->location.substr(kPrefix.size());
-    return Application::DefaultPersistentDataPath() / "backend.sqlite";
+std::filesystem::path DefaultAccountsStore(std::string* error) {
+    const std::optional<backend::AppSettings> settings = backend::LoadAppSettings(error);
+    if (!settings) return {};
+    return backend::EmbeddedStoreFile(*settings, Application::DefaultPersistentDataPath(), error);
 }
 
 int AddParentCommand(const AccountsOptions& options, const std::string& email, AccountsIo io) {
@@ -237,18 +290,17 @@ int AddChildCommand(const AccountsOptions& options, const std::string& parentEma
 int ListAccountsCommand(const AccountsOptions& options, AccountsIo io) {
     auto store = OpenStore(options, false, io);
     if (!store) return 1;
-    const std::vector<backend::UserRecord> parents = store->Parents();
-    if (parents.empty()) {
+    const auto parents = store->Parents();
+    if (!parents.ok()) return Report(io, options.store, parents.failure, parents.error);
+    if (parents.value->empty()) {
         io.out << "No parents yet.\n";
         return 0;
     }
     std::vector<std::vector<std::string>> rows{{"PARENT E-MAIL", "PARENT UID", "CHILD", "CHILD ID"}};
-    for (const backend::UserRecord& parent : parents) {
-        auto children = store->AdminQuery("ChildInfo", {{"ParentId", parent.uid}});
+    for (const backend::UserRecord& parent : *parents.value) {
+        // Ascending id, the order the app lists them in.
+        const auto children = store->AdminQuery("ChildInfo", {{"ParentId", parent.uid}});
         if (!children.ok()) return Report(io, options.store, children.failure, children.error);
-        std::stable_sort(children.value->begin(), children.value->end(), [](const auto& a, const auto& b) {
-            return FieldText(a.fields, "ChildNick") < FieldText(b.fields, "ChildNick");
-        });
         if (children.value->empty()) rows.push_back({Printable(parent.email), parent.uid, "(no children)", ""});
         bool first = true;
         for (const backend::StoredDocument& child : *children.value) {
@@ -261,42 +313,48 @@ int ListAccountsCommand(const AccountsOptions& options, AccountsIo io) {
     return 0;
 }
 
-int ShowProgressCommand(const AccountsOptions& options, const std::string& childId, AccountsIo io) {
+int ShowProgressCommand(const AccountsOptions& options, const std::string& who, AccountsIo io) {
     auto store = OpenStore(options, false, io);
     if (!store) return 1;
-    const auto children = store->AdminQuery("ChildInfo", {});
-    if (!children.ok()) return Report(io, options.store, children.failure, children.error);
-    const backend::StoredDocument* child = nullptr;
-    for (const backend::StoredDocument& document : *children.value)
-        if (document.id == childId) child = &document;
-    if (!child) return BadInput(io, options.store, "there is no child with the id " + Printable(childId));
+    const auto named = FindChildren(*store, who);
+    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
+    if (named.value->children.empty())
+        return BadInput(io, options.store, named.value->parent ? Printable(who) + " has no children"
+                                                               : "there is no child or parent " + Printable(who));
+    const auto parents = store->Parents();
+    if (!parents.ok()) return Report(io, options.store, parents.failure, parents.error);
 
-    const std::string parentId = FieldText(child->fields, "ParentId");
-    std::string parentEmail = "(unknown parent " + Printable(parentId) + ")";
-    for (const backend::UserRecord& parent : store->Parents())
-        if (parent.uid == parentId) parentEmail = parent.email;
-    io.out << "Child " << Printable(FieldText(child->fields, "ChildNick")) << " (id " << child->id << "), parent "
-           << Printable(parentEmail) << "\n\n";
+    bool firstChild = true;
+    for (const backend::StoredDocument& child : named.value->children) {
+        if (!firstChild) io.out << "\n";
+        firstChild = false;
+        const std::string parentId = FieldText(child.fields, "ParentId");
+        std::string parentEmail = "(unknown parent " + Printable(parentId) + ")";
+        for (const backend::UserRecord& parent : *parents.value)
+            if (parent.uid == parentId) parentEmail = parent.email;
+        io.out << "Child " << Printable(FieldText(child.fields, "ChildNick")) << " (id " << child.id << "), parent "
+               << Printable(parentEmail) << "\n\n";
 
-    const std::vector<Filter> ofChild{{"ParentId", parentId}, {"ChildId", childId}};
-    const auto overall = store->AdminQuery("AppProgress", ofChild);
-    if (!overall.ok()) return Report(io, options.store, overall.failure, overall.error);
-    std::vector<std::vector<std::string>> rows{{"APP", "PERCENT"}};
-    for (const backend::StoredDocument& document : *overall.value)
-        for (const auto& [name, value] : document.fields)
-            if (name != "ParentId" && name != "ChildId") rows.push_back({Printable(name), Percent(value)});
-    if (rows.size() == 1) {
-        io.out << "Overall progress: none yet\n";
-    } else {
-        io.out << "Overall progress:\n";
-        PrintTable(io.out, rows, "  ");
-    }
+        const std::vector<Filter> ofChild{{"ParentId", parentId}, {"ChildId", child.id}};
+        const auto overall = store->AdminQuery("AppProgress", ofChild);
+        if (!overall.ok()) return Report(io, options.store, overall.failure, overall.error);
+        std::vector<std::vector<std::string>> rows{{"APP", "PERCENT"}};
+        for (const backend::StoredDocument& document : *overall.value)
+            for (const auto& [name, value] : document.fields)
+                if (name != "ParentId" && name != "ChildId") rows.push_back({Printable(name), Percent(value)});
+        if (rows.size() == 1) {
+            io.out << "Overall progress: none yet\n";
+        } else {
+            io.out << "Overall progress:\n";
+            PrintTable(io.out, rows, "  ");
+        }
 
-    const auto detailed = store->AdminQuery("AppExpProgress", ofChild);
-    if (!detailed.ok()) return Report(io, options.store, detailed.failure, detailed.error);
-    for (const backend::StoredDocument& document : *detailed.value) {
-        io.out << "\n";
-        PrintExperiments(io.out, document);
+        const auto detailed = store->AdminQuery("AppExpProgress", ofChild);
+        if (!detailed.ok()) return Report(io, options.store, detailed.failure, detailed.error);
+        for (const backend::StoredDocument& document : *detailed.value) {
+            io.out << "\n";
+            PrintExperiments(io.out, document);
+        }
     }
     return 0;
 }
@@ -313,6 +371,67 @@ int ResetPasswordCommand(const AccountsOptions& options, const std::string& emai
     const auto reset = store->ResetPassword(email, *password);
     if (!reset.ok()) return Report(io, options.store, reset.failure, reset.error);
     io.out << "The password of " << Printable((*parent.value)->email) << " was changed; its sessions have ended.\n";
+    return 0;
+}
+
+int UnblockCommand(const AccountsOptions& options, const std::string& email, AccountsIo io) {
+    auto store = OpenStore(options, false, io);
+    if (!store) return 1;
+    const auto unblocked = store->Unblock(email);
+    if (!unblocked.ok()) return Report(io, options.store, unblocked.failure, unblocked.error);
+    io.out << (*unblocked.value ? Printable(email) + " may sign in again at once.\n"
+                                : Printable(email) + " had no failed sign-ins; nothing to lift.\n");
+    return 0;
+}
+
+int RenameChildCommand(const AccountsOptions& options, const std::string& child, const std::string& nick, AccountsIo io) {
+    auto store = OpenStore(options, false, io);
+    if (!store) return 1;
+    const auto named = FindChildren(*store, child);
+    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
+    if (std::string problem = OneChild(*named.value, child); !problem.empty()) return BadInput(io, options.store, problem);
+    const backend::StoredDocument& found = named.value->children.front();
+    const auto renamed = store->RenameChild(found.id, nick);
+    if (!renamed.ok()) return Report(io, options.store, renamed.failure, renamed.error);
+    io.out << "Child " << found.id << " is now called " << Printable(backend::embedded::Trimmed(nick)) << ".\n";
+    return 0;
+}
+
+int RemoveChildCommand(const AccountsOptions& options, const std::string& child, AccountsIo io) {
+    auto store = OpenStore(options, false, io);
+    if (!store) return 1;
+    const auto named = FindChildren(*store, child);
+    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
+    if (std::string problem = OneChild(*named.value, child); !problem.empty()) return BadInput(io, options.store, problem);
+    const backend::StoredDocument& found = named.value->children.front();
+    const auto documents = store->ChildDocuments(found.id);
+    if (!documents.ok()) return Report(io, options.store, documents.failure, documents.error);
+    const std::string what = "Remove child " + Printable(FieldText(found.fields, "ChildNick")) + " (id " + found.id + ") and " +
+                             std::to_string(documents.value->size() - 1) + " progress document(s)";
+    if (!Confirmed(options, io, what)) return 2;
+    const auto removed = store->RemoveChild(found.id);
+    if (!removed.ok()) return Report(io, options.store, removed.failure, removed.error);
+    io.out << "Removed child " << found.id << " and its progress.\n";
+    return 0;
+}
+
+int RemoveParentCommand(const AccountsOptions& options, const std::string& email, AccountsIo io) {
+    auto store = OpenStore(options, false, io);
+    if (!store) return 1;
+    const auto parent = store->FindParent(email);
+    if (!parent.ok()) return Report(io, options.store, parent.failure, parent.error);
+    if (!*parent.value) return BadInput(io, options.store, "there is no parent with the e-mail " + Printable(email));
+    const backend::UserRecord& user = **parent.value;
+    const auto documents = store->DocumentsWith("ParentId", user.uid);
+    if (!documents.ok()) return Report(io, options.store, documents.failure, documents.error);
+    const auto children = std::count_if(documents.value->begin(), documents.value->end(),
+                                        [](const EmbeddedStore::DocumentName& d) { return d.collection == "ChildInfo"; });
+    const std::string what = "Remove the parent " + Printable(user.email) + " with " + std::to_string(children) + " child(ren) and " +
+                             std::to_string(documents.value->size()) + " document(s) in all";
+    if (!Confirmed(options, io, what)) return 2;
+    const auto removed = store->RemoveParent(user.uid);
+    if (!removed.ok()) return Report(io, options.store, removed.failure, removed.error);
+    io.out << "Removed the parent " << Printable(user.email) << ", their children and their progress.\n";
     return 0;
 }
 

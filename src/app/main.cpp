@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
 
     auto* accounts = app.add_subcommand("accounts", "Manage the parents and children of the embedded store (see the subcommands)");
     accounts->require_subcommand(1);
-    lp::tools::AccountsOptions accountsOptions{lp::tools::DefaultAccountsStore(), {}};
+    lp::tools::AccountsOptions accountsOptions;
     std::string accountEmail, childNick, childId;
     auto addStoreOption = [&accountsOptions](CLI::App* command) {
-        command->add_option("--store", accountsOptions.store, "The store file")->capture_default_str();
+        command->add_option("--store", accountsOptions.store, "The store file (default: the app's, from its backend settings)");
         return command;
     };
     auto* addParent = addStoreOption(accounts->add_subcommand(
@@ -77,10 +77,22 @@ int main(int argc, char** argv) {
     addChild->add_option("NICK", childNick, "The child's display name")->required();
     auto* listAccounts = addStoreOption(accounts->add_subcommand("list", "List the parents and their children"));
     auto* progress = addStoreOption(accounts->add_subcommand("progress", "Show a child's progress in every app"));
-    progress->add_option("CHILD_ID", childId, "The child's id (see `accounts list`)")->required();
+    progress->add_option("CHILD", childId, "The child's id or nickname, or a parent's e-mail for all their children")->required();
     auto* resetPassword = addStoreOption(accounts->add_subcommand(
         "reset-password", "Give a parent a new password (read like add-parent's) and end their sessions"));
     resetPassword->add_option("EMAIL", accountEmail, "The parent's e-mail address")->required();
+    auto* unblock = addStoreOption(accounts->add_subcommand("unblock", "Let an e-mail sign in again at once after failed attempts"));
+    unblock->add_option("EMAIL", accountEmail, "The e-mail address")->required();
+    auto* renameChild = addStoreOption(accounts->add_subcommand("rename-child", "Give a child a new display name"));
+    renameChild->add_option("CHILD", childId, "The child's id or nickname")->required();
+    renameChild->add_option("NICK", childNick, "The new display name")->required();
+    auto* removeChild = addStoreOption(accounts->add_subcommand("remove-child", "Remove a child and their progress (asks first)"));
+    removeChild->add_option("CHILD", childId, "The child's id or nickname")->required();
+    auto* removeParent = addStoreOption(
+        accounts->add_subcommand("remove-parent", "Remove a parent account with their children and progress (asks first)"));
+    removeParent->add_option("EMAIL", accountEmail, "The parent's e-mail address")->required();
+    for (CLI::App* removal : {removeChild, removeParent})
+        removal->add_flag("--yes", accountsOptions.yes, "Go ahead without asking (needed when not at a terminal)");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -97,10 +109,23 @@ int main(int argc, char** argv) {
     if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
     if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
     if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+    if (*accounts && accountsOptions.store.empty()) {
+        // The same settings the app reads: broken ones are refused here as there.
+        std::string error;
+        accountsOptions.store = lp::tools::DefaultAccountsStore(&error);
+        if (accountsOptions.store.empty()) {
+            std::cerr << "accounts: the backend settings cannot be used: " << error << "\n";
+            return 1;
+        }
+    }
     if (*addParent) return lp::tools::AddParentCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
     if (*addChild) return lp::tools::AddChildCommand(accountsOptions, accountEmail, childNick, lp::tools::StandardAccountsIo());
     if (*listAccounts) return lp::tools::ListAccountsCommand(accountsOptions, lp::tools::StandardAccountsIo());
     if (*progress) return lp::tools::ShowProgressCommand(accountsOptions, childId, lp::tools::StandardAccountsIo());
     if (*resetPassword) return lp::tools::ResetPasswordCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
+    if (*unblock) return lp::tools::UnblockCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
+    if (*renameChild) return lp::tools::RenameChildCommand(accountsOptions, childId, childNick, lp::tools::StandardAccountsIo());
+    if (*removeChild) return lp::tools::RemoveChildCommand(accountsOptions, childId, lp::tools::StandardAccountsIo());
+    if (*removeParent) return lp::tools::RemoveParentCommand(accountsOptions, accountEmail, lp::tools::StandardAccountsIo());
     return 2;
 }

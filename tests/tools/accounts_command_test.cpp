@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include "support/temp_content.h"
 
@@ -74,10 +75,13 @@ TEST_F(AccountsCommandTest, AddsParentsAndChildrenAndListsThemAligned) {
 
     const CommandRun list = List();
     ASSERT_EQ(list.exitCode, 0) << list.err;
+    // Children in ascending id, as the app lists them.
+    const bool miaFirst = miaId < tomId;
+    const std::string miaCell = "Mia            " + miaId, tomCell = "Tom?[2J        " + tomId;
     const std::string expected =
         "PARENT E-MAIL    PARENT UID                    CHILD          CHILD ID\n"
-        "ann@example.org  " + annUid + "  Mia            " + miaId + "\n"
-        "                                               Tom?[2J        " + tomId + "\n"
+        "ann@example.org  " + annUid + "  " + (miaFirst ? miaCell : tomCell) + "\n"
+        "                                               " + (miaFirst ? tomCell : miaCell) + "\n"
         "bob@example.org  " + bobUid + "  (no children)\n";
     EXPECT_EQ(list.out, expected);
 
@@ -99,7 +103,7 @@ TEST_F(AccountsCommandTest, BadInputIsRefusedWithExitCodeTwoAndOneLine) {
         {"typed passwords differ", AddParent("bob@example.org", "password two\npassword 2\n", true), "differ"},
         {"unknown parent", AddChild("nobody@example.org", "Mia"), "no parent with the e-mail nobody@example.org"},
         {"empty nickname", AddChild("ann@example.org", ""), "nickname is empty"},
-        {"unknown child", Progress("NoSuchChild"), "no child with the id NoSuchChild"},
+        {"unknown child", Progress("NoSuchChild"), "there is no child or parent NoSuchChild"},
         {"unknown parent to reset",
          Call([this](AccountsIo io) { return ResetPasswordCommand(options_, "nobody@example.org", io); }, "password two\n"),
          "no parent with the e-mail"},
@@ -113,7 +117,7 @@ TEST_F(AccountsCommandTest, BadInputIsRefusedWithExitCodeTwoAndOneLine) {
         EXPECT_NE(c.run.err.find(c.message), std::string::npos) << c.run.err;
         EXPECT_EQ(c.run.out, "");
     }
-    EXPECT_EQ(Store()->Parents().size(), 1u);
+    EXPECT_EQ(Store()->Parents().value->size(), 1u);
 }
 
 TEST_F(AccountsCommandTest, TypedPasswordsAreAskedTwiceAndNeverShown) {
@@ -145,14 +149,14 @@ TEST_F(AccountsCommandTest, ProgressShowsAppsAndExperimentsAndUnreadableRecordsA
     const std::string mia = Line(AddChild("ann@example.org", "Mia").out);
     {
         auto store = Store();
-        const std::string parent = store->Parents()[0].uid;
+        const std::string parent = store->Parents().value->at(0).uid;
         using backend::Fields;
         ASSERT_TRUE(store->AdminPut("AppProgress", "p1", Fields{{"ParentId", parent}, {"ChildId", mia}, {"Lumibook", 40}, {"Starbook", 5}}).ok());
         ASSERT_TRUE(store->AdminPut("AppExpProgress", "e1", Fields{{"ParentId", parent}, {"ChildId", mia}, {"AppId", "Lumibook"},
             {"Experiments", R"({"Experiments":{"Volcano":{"TotalExperiments":50,"ExperimentViewedList":["intro","lava"]},)"
                             R"("Rainbow":{"TotalExperiments":0,"ExperimentViewedList":[]}},"TotalProgress":40,"CurrentTotalCount":2})"}}).ok());
         ASSERT_TRUE(store->AdminPut("AppExpProgress", "e2", Fields{{"ParentId", parent}, {"ChildId", mia}, {"AppId", "Starbook"},
-            {"Experiments", "{not json"}}).ok());
+            {"Experiments", "{not json"}, {"UnreadableExperiments", R"({"Experiments":[]})"}}).ok());
         ASSERT_TRUE(store->AdminPut("AppExpProgress", "e3", Fields{{"ParentId", "someone else"}, {"ChildId", mia}, {"AppId", "Other"},
             {"Experiments", "{}"}}).ok());
     }
@@ -166,11 +170,77 @@ TEST_F(AccountsCommandTest, ProgressShowsAppsAndExperimentsAndUnreadableRecordsA
         "\n"
         "App Lumibook (document e1): 40% overall, 2 steps done\n"
         "  EXPERIMENT  PERCENT  STEPS DONE\n"
-        "  Rainbow     0%       0\n"
         "  Volcano     50%      2 (intro, lava)\n"
+        "  Rainbow     0%       0\n"
         "\n"
-        "App Starbook (document e2): \"Experiments\" is not a progress record: {not json\n";
+        "App Starbook (document e2): \"Experiments\" is not a progress record (it is not valid JSON): {not json\n"
+        "  kept as \"UnreadableExperiments\", a record the app could not read in full: {\"Experiments\":[]}\n";
     EXPECT_EQ(run.out, expected);
+    // The nickname (any case, spaces around) and the parent's e-mail name the same child.
+    EXPECT_EQ(Progress(" mia ").out, expected);
+    EXPECT_EQ(Progress("ann@example.org").out, expected);
+}
+
+TEST_F(AccountsCommandTest, AStoredRecordNestedTooDeepIsReportedNotACrash) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    const std::string mia = Line(AddChild("ann@example.org", "Mia").out);
+    {
+        auto store = Store();
+        const std::string parent = store->Parents().value->at(0).uid;
+        const std::string deep = "{\"Experiments\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+        ASSERT_TRUE(store->AdminPut("AppExpProgress", "e1", backend::Fields{{"ParentId", parent}, {"ChildId", mia}, {"AppId", "Lumibook"},
+                                                                              {"Experiments", deep}}).ok());
+    }
+    const CommandRun run = Progress(mia);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("is not a progress record (it nests deeper than 256 levels)"), std::string::npos) << run.out.substr(0, 300);
+}
+
+TEST_F(AccountsCommandTest, RenamesUnblocksAndRemovesOnlyOnceConfirmed) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    ASSERT_EQ(AddParent("bob@example.org", "password two\n").exitCode, 0);
+    const std::string mia = Line(AddChild("ann@example.org", "  Mia  ").out);
+    const std::string tom = Line(AddChild("ann@example.org", "Tom").out);
+    const std::string ida = Line(AddChild("bob@example.org", "Ida").out);
+    std::string ann, bob;
+    {
+        auto store = Store();
+        ann = store->FindParent("ann@example.org").value->value().uid;
+        bob = store->FindParent("bob@example.org").value->value().uid;
+        using backend::Fields;
+        for (const auto& [id, child, parent] : {std::tuple{"m", mia, ann}, std::tuple{"t", tom, ann}, std::tuple{"i", ida, bob}})
+            ASSERT_TRUE(store->AdminPut("AppExpProgress", id, Fields{{"ParentId", parent}, {"ChildId", child}, {"AppId", "Lumi"}}).ok());
+        for (int i = 0; i < 6; ++i) store->SignIn("ann@example.org", "wrong password");
+        EXPECT_EQ(store->SignIn("ann@example.org", "password one").failure, backend::StoreFailure::Throttled);
+        EXPECT_EQ(store->AdminQuery("ChildInfo", {}).value->front().fields.count("ChildNick"), 1u);
+    }
+    EXPECT_NE(List().out.find("Mia  "), std::string::npos) << "nicknames are stored trimmed";
+
+    EXPECT_EQ(Call([&](AccountsIo io) { return UnblockCommand(options_, "ANN@example.org", io); }).exitCode, 0);
+    EXPECT_TRUE(Store()->SignIn("ann@example.org", "password one").ok());
+
+    const CommandRun renamed = Call([&](AccountsIo io) { return RenameChildCommand(options_, "mia", " Mira ", io); });
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+    EXPECT_EQ(Store()->AdminQuery("ChildInfo", {{"ParentId", ann}}).value->size(), 2u);
+    EXPECT_NE(Progress(mia).out.find("Child Mira (id"), std::string::npos);
+
+    // Not at a terminal and no --yes, or a terminal answer other than yes: nothing goes.
+    EXPECT_EQ(Call([&](AccountsIo io) { return RemoveChildCommand(options_, "Tom", io); }).exitCode, 2);
+    EXPECT_EQ(Call([&](AccountsIo io) { return RemoveChildCommand(options_, "Tom", io); }, "no\n", true).exitCode, 2);
+    EXPECT_EQ(Store()->AdminQuery("ChildInfo", {}).value->size(), 3u);
+
+    EXPECT_EQ(Call([&](AccountsIo io) { return RemoveChildCommand(options_, "Tom", io); }, "yes\n", true).exitCode, 0);
+    auto progressOf = [&](const std::string& child) { return Store()->AdminQuery("AppExpProgress", {{"ChildId", child}}).value->size(); };
+    EXPECT_EQ(progressOf(tom), 0u);
+    EXPECT_EQ(progressOf(mia), 1u);
+
+    options_.yes = true;
+    EXPECT_EQ(Call([&](AccountsIo io) { return RemoveParentCommand(options_, "ann@example.org", io); }).exitCode, 0);
+    auto store = Store();
+    EXPECT_FALSE(*store->FindParent("ann@example.org").value);
+    EXPECT_EQ(store->AdminQuery("ChildInfo", {}).value->size(), 1u) << "Bob's child stays";
+    EXPECT_EQ(progressOf(mia), 0u);
+    EXPECT_EQ(progressOf(ida), 1u);
 }
 
 TEST_F(AccountsCommandTest, StoresThatCannotBeUsedFailWithExitCodeOneNamingTheFile) {

@@ -39,9 +39,12 @@ EmbeddedStoreOpener& EmbeddedOpener() {
     return opener;
 }
 
-std::unique_ptr<Store> OpenDefault(const AppSettings& settings, std::string* error) {
-    const std::filesystem::path file = EmbeddedStoreFile(settings, error);
-    if (file.empty()) return nullptr;
+// `file` is worked out on the main thread (the user data folder is the runtime's to say).
+std::unique_ptr<Store> OpenEmbedded(const std::filesystem::path& file, const std::string& locationError, std::string* error) {
+    if (file.empty()) {
+        if (error) *error = locationError;
+        return nullptr;
+    }
     if (!EmbeddedOpener()) {
         if (error) *error = "this build has no embedded store";
         return nullptr;
@@ -52,16 +55,14 @@ std::unique_ptr<Store> OpenDefault(const AppSettings& settings, std::string* err
 std::shared_ptr<Session> SessionFor(const AppSettings& settings) {
     Apps& apps = TheApps();
     if (auto found = apps.byLocation.find(settings.location); found != apps.byLocation.end()) return found->second;
-    std::string error;
-    std::unique_ptr<Store> store = apps.factory ? apps.factory(settings, &error) : OpenDefault(settings, &error);
-    if (!store) {
-        if (error.empty()) error = "the backend store could not be opened";
-        CurrentLog().Error("backend: " + error);
-    }
-    std::string ignored;
-    std::filesystem::path file = EmbeddedStoreFile(settings, &ignored);
+    std::string locationError;
+    const std::filesystem::path file = EmbeddedStoreFile(settings, &locationError);
+    // Opened on the session's worker, with copies of what it needs.
+    Session::Opener open = [settings, factory = apps.factory, file, locationError](std::string* error) {
+        return factory ? factory(settings, error) : OpenEmbedded(file, locationError, error);
+    };
     const std::filesystem::path pending = file.empty() ? file : std::filesystem::path(file.string() + ".pending.jsonl");
-    auto session = std::make_shared<Session>(Runtime::Current(), std::move(store), error, pending);
+    auto session = std::make_shared<Session>(Runtime::Current(), std::move(open), pending);
     apps.byLocation.emplace(settings.location, session);
     return session;
 }
@@ -76,8 +77,11 @@ bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener) {
 void SetStoreFactory(StoreFactory factory) { TheApps().factory = std::move(factory); }
 
 std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, std::string* error) {
-    if (settings.location.empty() || settings.location == "embedded")
-        return CurrentApplication().persistentDataPath() / "backend.sqlite";
+    return EmbeddedStoreFile(settings, CurrentApplication().persistentDataPath(), error);
+}
+
+std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, const std::filesystem::path& dataFolder, std::string* error) {
+    if (settings.location.empty() || settings.location == "embedded") return dataFolder / "backend.sqlite";
     constexpr std::string_view kPrefix = "embedded:";
     if (settings.location.starts_with(kPrefix) && settings.location.size() > kPrefix.size())
         return std::filesystem::path(settings.location.substr(kPrefix.size()));

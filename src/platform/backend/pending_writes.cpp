@@ -67,7 +67,7 @@ void PendingWrites::Flush(Store& store, std::vector<std::string>& dropped) {
     for (; sent < writes_.size(); ++sent) {
         const PendingWrite& w = writes_[sent];
         const Outcome<Done> done = store.SetMerge(w.uid, w.collection, w.id, w.fields);
-        if (done.failure == StoreFailure::Unavailable) break;
+        if (done.failure == StoreFailure::Unavailable || done.failure == StoreFailure::Unusable) break;
         if (!done.ok()) dropped.push_back(w.collection + "/" + w.id + ": " + done.error);
     }
     if (sent == 0) return;

@@ -24,12 +24,14 @@ public:
     bool empty() const { return writes_.empty(); }
     size_t size() const { return writes_.size(); }
     const std::string& loadError() const { return loadError_; }
+    const std::filesystem::path& journal() const { return journal_; }
 
     // Keeps `write` at the end; false when the journal could not take it (it is still kept
     // in memory and retried).
     bool Add(PendingWrite write, std::string* error);
-    // Sends the writes in order until one cannot go yet; a write the store refuses for good
-    // (denied, invalid) is dropped and reported through `dropped`.
+    // Sends the writes in order until one cannot go yet (the store busy, or unusable: they stay
+    // for when it is usable again); a write the store refuses for good (denied, invalid) is
+    // dropped and reported through `dropped`.
     void Flush(Store& store, std::vector<std::string>& dropped);
 
 private:

@@ -6,7 +6,9 @@
 // The store is called on the session's worker thread only, in the order the requests were
 // made; what a request changes there (the signed-in user, the waiting writes) reaches the main
 // thread with the request's completion. The two sides share nothing else.
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +23,17 @@ namespace lp::backend {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // Made with std::make_shared on the main thread of `runtime`. `store` null: every request
-    // faults with `openError`.
-    Session(Runtime& runtime, std::unique_ptr<Store> store, std::string openError, std::filesystem::path pendingFile);
+    // Opens the store; null with `error` set when it cannot.
+    using Opener = std::function<std::unique_ptr<Store>(std::string* error)>;
+
+    // Made with std::make_shared on the main thread of `runtime`. The store is opened on the
+    // worker, so a store another process holds locked never stalls a frame; when it cannot be
+    // opened, that is one error in the log and every request faults with the reason.
+    Session(Runtime& runtime, Opener open, std::filesystem::path pendingFile);
     ~Session();
 
-    const std::string& openError() const { return openError_; }
+    // Why the store could not be opened, once the main thread knows; empty before and when open.
+    const std::string& openError() const { return known_.openError; }
 
     // The signed-in user as the main thread knows it. The first call asks the store for the
     // session remembered from an earlier launch: the answer is there at once when the runtime
@@ -49,8 +56,10 @@ public:
 private:
     // The worker's side: after construction, touched by requests' work only.
     struct StoreSide {
-        std::unique_ptr<Store> store;
+        std::unique_ptr<Store> store;  // null when it could not be opened
+        std::string openError;
         PendingWrites pending;
+        std::string holdReason;  // why the last write went to the journal
         std::optional<User> user;
         bool resumed = false;
 
@@ -61,6 +70,7 @@ private:
         std::optional<User> user;
         bool resumed = false;
         size_t pending = 0;
+        std::string openError;
     };
 
     // Runs `work` on the worker, then `finish` with its result on the main thread, once the
@@ -68,9 +78,14 @@ private:
     template <class Result, class Work, class Finish>
     void Ask(Work work, Finish finish);
 
-    const bool hasStore_;
-    std::string openError_;
+    // The journal started or stopped holding writes since the main thread last knew: say so once.
+    void ReportJournal(size_t before, const std::string& holdReason);
+    // Made a request of its own by the first request, when the session is shared already.
+    void OpenOnWorker();
+
+    Opener open_;  // until the first request takes it
     StoreSide side_;
+    std::atomic<Store*> opened_{nullptr};  // for NewDocumentId on the main thread
     Known known_;
     bool resumeAsked_ = false;
     bool retrying_ = false;

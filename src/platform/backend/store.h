@@ -36,7 +36,8 @@ enum class StoreFailure {
     BadPassword,  // sign-in: wrong password
     Throttled,    // sign-in: too many failures for that e-mail just now
     Invalid,      // a malformed request (bad names, values, ids)
-    Unavailable,  // the store cannot be reached or written now (busy, disk full): worth a retry
+    Unavailable,  // the store cannot be reached or written now (busy, locked, disk full): worth a retry
+    Unusable,     // the store cannot be used at all (damaged, read-only, not opened): a retry cannot pass
 };
 
 template <class T>

@@ -25,5 +25,7 @@ bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener);
 // The embedded store's file for `settings` ("embedded": backend.sqlite in the user data folder;
 // "embedded:PATH": PATH); empty with `error` for a location of another kind.
 std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, std::string* error);
+// The same with the user data folder given: for tools that run without a runtime.
+std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, const std::filesystem::path& dataFolder, std::string* error);
 
 }  // namespace lp::backend

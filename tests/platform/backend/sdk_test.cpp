@@ -17,6 +17,7 @@ struct Shelf {
     std::map<std::pair<std::string, std::string>, Fields> documents;
     std::vector<std::string> writes;  // "collection/id", in the order they landed
     bool available = true;
+    bool usable = true;  // false: damaged or read-only, as no retry can mend
 };
 
 class ShelfStore : public Store {
@@ -40,6 +41,7 @@ public:
         return Outcome<std::vector<StoredDocument>>::Ok(found);
     }
     Outcome<Done> SetMerge(const std::string&, const std::string& collection, const std::string& id, const Fields& fields) override {
+        if (!shelf_.usable) return Outcome<Done>::Fail(StoreFailure::Unusable, "shelf.sqlite: database disk image is malformed");
         if (!shelf_.available) return Outcome<Done>::Fail(StoreFailure::Unavailable, "disk full");
         for (const auto& [name, value] : fields) shelf_.documents[{collection, id}][name] = value;
         shelf_.writes.push_back(collection + "/" + id);
@@ -65,6 +67,11 @@ protected:
     }
     void Seconds(double s) {
         for (double t = 0; t < s; t += 0.25) runtime_->Step(0.25);
+    }
+    int Warnings(const std::string& text) {
+        int n = 0;
+        for (const LogLine& line : runtime_->log().Lines()) n += line.level == LogLevel::Warning && line.text.find(text) != std::string::npos;
+        return n;
     }
 
     test::TempContent content_;
@@ -119,12 +126,29 @@ TEST_F(BackendSdk, AWriteTheStoreCannotTakeWaitsInOrderAndLandsLater) {
     EXPECT_EQ(second.status(), TaskStatus::Done);
     EXPECT_TRUE(shelf_.writes.empty());
 
+    // Said once when writes start to wait, not once per write or per retry.
+    Seconds(5);
+    EXPECT_EQ(Warnings("the store cannot take writes now (disk full); they are kept in "), 1);
+
     shelf_.available = true;
     doc.Set({{"Experiments", "two"}});  // behind the waiting ones, not before them
     EXPECT_TRUE(shelf_.writes.empty());
     Seconds(3);
     EXPECT_EQ(shelf_.writes, (std::vector<std::string>{"AppExpProgress/A", "AppProgress/B", "AppExpProgress/A"}));
     EXPECT_EQ(shelf_.documents[std::make_pair("AppExpProgress", "A")]["Experiments"], "two");
+    EXPECT_TRUE(runtime_->log().Contains(LogLevel::Info, "the writes kept while the store could not take them are all saved"));
+}
+
+TEST_F(BackendSdk, AStoreNoRetryCanMendRefusesWritesInsteadOfKeepingThem) {
+    shelf_.usable = false;
+    const auto write = App().database().Collection("AppExpProgress").Document("A").Set({{"Experiments", "one"}});
+    Seconds(3);
+    EXPECT_TRUE(write.IsFaulted()) << "a write the store cannot take is not acknowledged";
+    EXPECT_NE(write.Error().find("malformed"), std::string::npos) << write.Error();
+    shelf_.usable = true;
+    Seconds(3);
+    EXPECT_TRUE(shelf_.writes.empty()) << "nothing was kept to be sent later as if saved";
+    EXPECT_EQ(Warnings("cannot take writes now"), 0);
 }
 
 TEST_F(BackendSdk, WaitingWritesSurviveARestart) {

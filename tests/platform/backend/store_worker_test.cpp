@@ -165,6 +165,47 @@ TEST_F(BackendWorker, TheMainThreadGoesOnWhileTheStoreIsInACall) {
     EXPECT_EQ(arrivals_[0].thread, std::this_thread::get_id());
 }
 
+// A store another process holds locked may take seconds to open: the frames go on meanwhile.
+TEST_F(BackendWorker, OpeningTheStoreStallsNoFrame) {
+    gate_.Set(false);
+    std::thread watchdog = gate_.OpenAfter(3s);
+    SetStoreFactory([this](const AppSettings&, std::string*) {
+        std::unique_lock hold(gate_.lock);
+        gate_.calls.push_back("Open");
+        gate_.changed.notify_all();
+        gate_.changed.wait(hold, [this] { return gate_.open; });
+        return std::make_unique<GatedStore>(gate_);
+    });
+    const auto query = App().database().Collection("ChildInfo").Get();
+    const bool returnedWhileClosed = !gate_.IsOpen();
+    ASSERT_TRUE(gate_.WaitForCalls(1));
+    const int64_t asked = runtime_->frame();
+    for (int i = 0; i < 5; ++i) runtime_->Step(0.25);
+    EXPECT_EQ(runtime_->frame(), asked + 5);
+    EXPECT_FALSE(query.IsCompleted());
+    gate_.Set(true);
+    watchdog.join();
+    EXPECT_TRUE(returnedWhileClosed);
+    ASSERT_TRUE(StepUntil([&] { return query.IsCompleted(); }));
+    EXPECT_FALSE(query.IsFaulted()) << query.Error();
+}
+
+TEST_F(BackendWorker, AStoreThatCannotBeOpenedIsOneErrorAndFaultsEveryRequest) {
+    SetStoreFactory([](const AppSettings&, std::string* error) -> std::unique_ptr<Store> {
+        *error = "backend.sqlite is a damaged lumipage store";
+        return nullptr;
+    });
+    const auto query = App().database().Collection("ChildInfo").Get();
+    const auto write = App().database().Collection("AppProgress").Document("A").Set({{"x", 1}});
+    ASSERT_TRUE(StepUntil([&] { return query.IsCompleted() && write.IsCompleted(); }));
+    EXPECT_EQ(query.Error(), "backend.sqlite is a damaged lumipage store");
+    EXPECT_TRUE(write.IsFaulted());
+    EXPECT_EQ(App().openError(), "backend.sqlite is a damaged lumipage store");
+    int errors = 0;
+    for (const LogLine& line : runtime_->log().Lines()) errors += line.level == LogLevel::Error && line.text.find("damaged") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+}
+
 TEST_F(BackendWorker, RequestsReachTheStoreAndAnswerInTheOrderTheyWereMade) {
     Database& db = App().database();
     const int64_t asked = runtime_->frame();

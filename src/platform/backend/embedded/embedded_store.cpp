@@ -63,6 +63,10 @@ enum Slot : size_t {
     kSessionUser,
     kRemoveSession,
     kRemoveSessionsOf,
+    kDocumentsWithField,
+    kRemoveFields,
+    kRemoveDocument,
+    kRemoveAccount,
 };
 
 constexpr const char* kSql[] = {
@@ -96,17 +100,14 @@ constexpr const char* kSql[] = {
     "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = ?1",
     "DELETE FROM sessions WHERE token_hash = ?1",
     "DELETE FROM sessions WHERE uid = ?1",
+    "SELECT DISTINCT collection, id FROM fields WHERE name = ?1 AND key = ?2 ORDER BY collection, id",
+    "DELETE FROM fields WHERE collection = ?1 AND id = ?2",
+    "DELETE FROM documents WHERE collection = ?1 AND id = ?2",
+    "DELETE FROM users WHERE uid = ?1",
 };
-static_assert(std::size(kSql) == kRemoveSessionsOf + 1, "one statement per slot");
+static_assert(std::size(kSql) == kRemoveAccount + 1, "one statement per slot");
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string Trimmed(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsSpace(text[begin])) ++begin;
-    while (end > begin && IsSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+using embedded::Trimmed;
 
 // Case-insensitive for ASCII; other letters are compared as written.
 std::string EmailKey(const std::string& trimmed) {
@@ -126,6 +127,13 @@ bool IsPlausibleEmail(const std::string& trimmed) {
 std::string CheckPassword(const std::string& password) {
     if (password.empty()) return "the password is empty";
     if (password.size() > kMaxPasswordBytes) return "the password is longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+    return {};
+}
+
+std::string CheckNick(const std::string& trimmed) {
+    if (trimmed.empty()) return "the child's nickname is empty";
+    if (trimmed.size() > embedded::kMaxNameBytes) return "the child's nickname is longer than 256 bytes";
+    if (!embedded::IsValidUtf8(trimmed)) return "the child's nickname is not valid UTF-8";
     return {};
 }
 
@@ -552,11 +560,10 @@ Outcome<std::string> EmbeddedStore::AddChild(const std::string& parentUid, const
         if (code == SQLITE_DONE) return Outcome<std::string>::Fail(StoreFailure::NoUser, "there is no parent with the user id \"" + parentUid + "\"");
         if (code != SQLITE_ROW) return connection_->Fail<std::string>(code);
     }
-    if (nick.empty()) return Invalid<std::string>("the child's nickname is empty");
-    if (nick.size() > embedded::kMaxNameBytes) return Invalid<std::string>("the child's nickname is longer than 256 bytes");
-    if (!embedded::IsValidUtf8(nick)) return Invalid<std::string>("the child's nickname is not valid UTF-8");
+    const std::string trimmed = Trimmed(nick);
+    if (std::string problem = CheckNick(trimmed); !problem.empty()) return Invalid<std::string>(problem);
     const std::string id = NewDocumentId();
-    Outcome<Done> put = AdminPut("ChildInfo", id, {{kParentId, parentUid}, {"ChildNick", nick}});
+    Outcome<Done> put = AdminPut("ChildInfo", id, {{kParentId, parentUid}, {"ChildNick", trimmed}});
     if (!put.ok()) return Outcome<std::string>::Fail(put.failure, put.error);
     return Outcome<std::string>::Ok(id);
 }
@@ -590,13 +597,93 @@ Outcome<std::optional<UserRecord>> EmbeddedStore::FindParent(const std::string& 
     return Outcome<std::optional<UserRecord>>::Ok((*account.value)->user);
 }
 
-std::vector<UserRecord> EmbeddedStore::Parents() {
-    std::vector<UserRecord> parents;
+Outcome<std::vector<UserRecord>> EmbeddedStore::Parents() {
+    using Result = Outcome<std::vector<UserRecord>>;
     sqlite3_stmt* prepared = connection_->Prepared(kAccounts, kSql[kAccounts]);
-    if (!prepared) return parents;
+    if (!prepared) return connection_->Fail<std::vector<UserRecord>>(sqlite3_errcode(connection_->db()));
     Statement list(prepared);
-    while (list.Step() == SQLITE_ROW) parents.push_back({std::string(list.ColumnText(0)), std::string(list.ColumnText(1))});
-    return parents;
+    std::vector<UserRecord> parents;
+    int code;
+    while ((code = list.Step()) == SQLITE_ROW) parents.push_back({std::string(list.ColumnText(0)), std::string(list.ColumnText(1))});
+    if (code != SQLITE_DONE) return connection_->Fail<std::vector<UserRecord>>(code);
+    return Result::Ok(std::move(parents));
+}
+
+Outcome<bool> EmbeddedStore::Unblock(const std::string& email) {
+    const std::string key = EmailKey(Trimmed(email));
+    int code = RunStatement(*connection_, kClearFailures, [&](Statement& s) { s.Text(1, key); });
+    if (code != SQLITE_DONE) return connection_->Fail<bool>(code);
+    return Outcome<bool>::Ok(sqlite3_changes(connection_->db()) > 0);
+}
+
+Outcome<Done> EmbeddedStore::RenameChild(const std::string& childId, const std::string& nick) {
+    Outcome<std::vector<StoredDocument>> children = Find("ChildInfo", {});
+    if (!children.ok()) return Outcome<Done>::Fail(children.failure, children.error);
+    if (std::none_of(children.value->begin(), children.value->end(), [&](const StoredDocument& d) { return d.id == childId; }))
+        return Outcome<Done>::Fail(StoreFailure::NoUser, "there is no child with the id " + childId);
+    const std::string trimmed = Trimmed(nick);
+    if (std::string problem = CheckNick(trimmed); !problem.empty()) return Invalid<Done>(problem);
+    return AdminPut("ChildInfo", childId, {{"ChildNick", trimmed}});
+}
+
+Outcome<std::vector<EmbeddedStore::DocumentName>> EmbeddedStore::DocumentsWith(const std::string& field, const std::string& value) {
+    using Result = Outcome<std::vector<DocumentName>>;
+    sqlite3_stmt* prepared = connection_->Prepared(kDocumentsWithField, kSql[kDocumentsWithField]);
+    if (!prepared) return connection_->Fail<std::vector<DocumentName>>(sqlite3_errcode(connection_->db()));
+    Statement find(prepared);
+    const std::string key = embedded::IndexKey(Value(value));
+    find.Text(1, field).Text(2, key);
+    std::vector<DocumentName> names;
+    int code;
+    while ((code = find.Step()) == SQLITE_ROW) names.push_back({std::string(find.ColumnText(0)), std::string(find.ColumnText(1))});
+    if (code != SQLITE_DONE) return connection_->Fail<std::vector<DocumentName>>(code);
+    // A long value's key is a hash: the documents decide.
+    std::erase_if(names, [&](const DocumentName& name) {
+        Outcome<std::vector<StoredDocument>> found = Find(name.collection, {{field, value}});
+        return !found.ok() || std::none_of(found.value->begin(), found.value->end(), [&](const StoredDocument& d) { return d.id == name.id; });
+    });
+    return Result::Ok(std::move(names));
+}
+
+Outcome<std::vector<EmbeddedStore::DocumentName>> EmbeddedStore::ChildDocuments(const std::string& childId) {
+    Outcome<std::vector<DocumentName>> documents = DocumentsWith("ChildId", childId);
+    if (!documents.ok()) return documents;
+    Outcome<std::vector<StoredDocument>> children = Find("ChildInfo", {});
+    if (!children.ok()) return Outcome<std::vector<DocumentName>>::Fail(children.failure, children.error);
+    if (std::none_of(children.value->begin(), children.value->end(), [&](const StoredDocument& d) { return d.id == childId; }))
+        return Outcome<std::vector<DocumentName>>::Fail(StoreFailure::NoUser, "there is no child with the id " + childId);
+    documents.value->insert(documents.value->begin(), {"ChildInfo", childId});
+    return documents;
+}
+
+Outcome<Done> EmbeddedStore::RemoveDocuments(const std::vector<DocumentName>& documents, const std::string& removeAccount) {
+    Transaction transaction(*connection_);
+    if (!transaction.open()) return connection_->Fail<Done>(transaction.code());
+    const auto run = [this](Slot slot, auto bind) { return RunStatement(*connection_, slot, bind); };
+    int code = SQLITE_DONE;
+    for (const DocumentName& d : documents) {
+        if (code == SQLITE_DONE) code = run(kRemoveFields, [&](Statement& s) { s.Text(1, d.collection).Text(2, d.id); });
+        if (code == SQLITE_DONE) code = run(kRemoveDocument, [&](Statement& s) { s.Text(1, d.collection).Text(2, d.id); });
+    }
+    if (!removeAccount.empty()) {
+        if (code == SQLITE_DONE) code = run(kRemoveSessionsOf, [&](Statement& s) { s.Text(1, removeAccount); });
+        if (code == SQLITE_DONE) code = run(kRemoveAccount, [&](Statement& s) { s.Text(1, removeAccount); });
+    }
+    if (code == SQLITE_DONE) code = transaction.Commit();
+    if (code != SQLITE_DONE) return connection_->Fail<Done>(code);
+    return Outcome<Done>::Ok({});
+}
+
+Outcome<Done> EmbeddedStore::RemoveChild(const std::string& childId) {
+    Outcome<std::vector<DocumentName>> documents = ChildDocuments(childId);
+    if (!documents.ok()) return Outcome<Done>::Fail(documents.failure, documents.error);
+    return RemoveDocuments(*documents.value, "");
+}
+
+Outcome<Done> EmbeddedStore::RemoveParent(const std::string& uid) {
+    Outcome<std::vector<DocumentName>> documents = DocumentsWith(kParentId, uid);
+    if (!documents.ok()) return Outcome<Done>::Fail(documents.failure, documents.error);
+    return RemoveDocuments(*documents.value, uid);
 }
 
 }  // namespace lp::backend

@@ -44,12 +44,28 @@ public:
 
     // Administration (the accounts command, scenario seeding): no access rule.
     Outcome<UserRecord> AddParent(const std::string& email, const std::string& password, const std::string& uid = "");
-    // A "ChildInfo" document {ParentId, ChildNick}; its id.
+    // A "ChildInfo" document {ParentId, ChildNick} (the nickname trimmed); its id.
     Outcome<std::string> AddChild(const std::string& parentUid, const std::string& nick);
     // Also ends that user's sessions.
     Outcome<Done> ResetPassword(const std::string& email, const std::string& password);
     // Ordered by e-mail.
-    std::vector<UserRecord> Parents();
+    Outcome<std::vector<UserRecord>> Parents();
+    // Forgets the failed sign-ins of `email`; true when it had any.
+    Outcome<bool> Unblock(const std::string& email);
+    // Nicknames are stored trimmed. An unknown child fails as NoUser.
+    Outcome<Done> RenameChild(const std::string& childId, const std::string& nick);
+
+    struct DocumentName {
+        std::string collection, id;
+    };
+    // The child's "ChildInfo" document first, then every document whose "ChildId" is the child's.
+    Outcome<std::vector<DocumentName>> ChildDocuments(const std::string& childId);
+    // Every document whose field `field` is the string `value`, by collection and id.
+    Outcome<std::vector<DocumentName>> DocumentsWith(const std::string& field, const std::string& value);
+    // The child with all of ChildDocuments, in one transaction.
+    Outcome<Done> RemoveChild(const std::string& childId);
+    // The account, its sessions, and every document whose "ParentId" is its user id.
+    Outcome<Done> RemoveParent(const std::string& uid);
     // The account of `email` (compared as sign-in compares it), if there is one.
     Outcome<std::optional<UserRecord>> FindParent(const std::string& email);
     // No filters: the whole collection. Ascending id order.
@@ -67,6 +83,8 @@ private:
     Outcome<std::vector<StoredDocument>> Find(const std::string& collection, const std::vector<Filter>& filters);
     Outcome<std::optional<Account>> FindAccount(const std::string& emailKey);
     Outcome<Done> CountFailure(const std::string& emailKey, int64_t now);
+    // With `removeAccount` set, that account and its sessions go in the same transaction.
+    Outcome<Done> RemoveDocuments(const std::vector<DocumentName>& documents, const std::string& removeAccount);
     int64_t Now() const;
 
     std::unique_ptr<embedded::Connection> connection_;

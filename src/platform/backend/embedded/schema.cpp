@@ -98,6 +98,38 @@ std::string Create(Connection& connection) {
     return {};
 }
 
+// Why the store's header cannot be read, in the words that say what to do about it.
+std::string UnreadableHeader(Connection& connection, const std::string& error) {
+    const std::string name = connection.file().string();
+    switch (sqlite3_errcode(connection.db()) & 0xFF) {
+        case SQLITE_FULL: return name + ": the disk is full, so the store cannot be opened; free some space and start again (the store was left as it is)";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return name + " is in use by another program (" + error + "); try again when it has finished";
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY: return name + " cannot be opened for writing (" + error + ")";
+        default: return name + " is not a readable lumipage store (" + error + ")";
+    }
+}
+
+// A cheap check of the whole file (pages, records, indexes) before anything is written into it.
+std::string CheckIntegrity(Connection& connection) {
+    const std::string name = connection.file().string();
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(connection.db(), "PRAGMA quick_check(1)", -1, &statement, nullptr);
+    std::string answer;
+    if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        answer = text ? text : "";
+    }
+    const std::string error = sqlite3_errmsg(connection.db());
+    sqlite3_finalize(statement);
+    if (code == SQLITE_ROW && answer == "ok") return {};
+    if (code != SQLITE_ROW && (FailureOf(code) == StoreFailure::Unavailable)) return UnreadableHeader(connection, error);
+    return name + " is a damaged lumipage store (" + (code == SQLITE_ROW ? answer : error) +
+           "); it was left as it is and nothing is written to it: restore it from a copy, or move it aside to start an empty one";
+}
+
 }  // namespace
 
 std::string PrepareStore(Connection& connection, int busyTimeoutMs) {
@@ -106,10 +138,10 @@ std::string PrepareStore(Connection& connection, int busyTimeoutMs) {
     // Only reads until the file is known to be ours: another program's file stays untouched.
     Header header;
     std::string error;
-    if (!ReadHeader(connection, &header, &error)) return name + " is not a readable lumipage store (" + error + ")";
+    if (!ReadHeader(connection, &header, &error)) return UnreadableHeader(connection, error);
     if (header.applicationId == 0 && header.objects == 0) {
         if (std::string failed = Create(connection); !failed.empty()) return failed;
-        if (!ReadHeader(connection, &header, &error)) return name + " is not a readable lumipage store (" + error + ")";
+        if (!ReadHeader(connection, &header, &error)) return UnreadableHeader(connection, error);
     }
     if (header.applicationId != kApplicationId)
         return name + " is not a lumipage store (it is an SQLite database of another kind); it was left as it is";
@@ -120,6 +152,7 @@ std::string PrepareStore(Connection& connection, int busyTimeoutMs) {
     if (header.version < kOldestReadVersion)
         return name + " is a lumipage store of an older version (" + std::to_string(header.version) +
                ") that this one does not read; it was left as it is";
+    if (std::string damage = CheckIntegrity(connection); !damage.empty()) return damage;
 
     int64_t ignored = 0;
     // journal_mode answers with a row; a file system without shared memory keeps its mode.

@@ -9,7 +9,12 @@ StoreFailure FailureOf(int sqliteCode) {
         case SQLITE_TOOBIG:
         case SQLITE_RANGE:
         case SQLITE_FORMAT: return StoreFailure::Invalid;
-        default: return StoreFailure::Unavailable;
+        // Another process holds the store, or the disk is full: a later try can pass.
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL: return StoreFailure::Unavailable;
+        // Damaged, read-only, gone, or failing the disk: trying again changes nothing.
+        default: return StoreFailure::Unusable;
     }
 }
 

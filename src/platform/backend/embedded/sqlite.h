@@ -14,7 +14,8 @@
 
 namespace lp::backend::embedded {
 
-// Unavailable for what a retry may fix (disk full, I/O, busy, read-only), Invalid otherwise.
+// Unavailable for what a retry may fix (busy, locked, disk full), Invalid for a refused request,
+// Unusable for the rest (damaged, read-only, I/O errors).
 StoreFailure FailureOf(int sqliteCode);
 
 // One use of a prepared statement: binds, steps, reads columns; resets it when it goes.

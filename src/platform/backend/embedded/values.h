@@ -13,6 +13,8 @@ inline constexpr size_t kMaxIdBytes = 128;
 inline constexpr size_t kMaxDocumentBytes = 1024 * 1024;
 
 bool IsValidUtf8(std::string_view text);
+// Without ASCII white space at either end: e-mails and nicknames are kept so.
+std::string Trimmed(std::string_view text);
 
 // Each returns the problem for people, or "" when fine. `what` says which name it is.
 std::string CheckName(std::string_view what, std::string_view name);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/backend/embedded/sqlite.h"
 #include "platform/backend/embedded/values.h"
 #include "support/temp_content.h"
 
@@ -407,6 +408,36 @@ TEST_F(EmbeddedStoreTest, SqliteFilesOfOtherKindsAreRefusedAndLeftUntouched) {
     }
 }
 
+// Damage past the header: the store is refused on open, by name, and not a byte is written.
+TEST_F(EmbeddedStoreTest, ADamagedStoreIsRefusedOnOpenAndNeverWritten) {
+    {
+        auto store = Open();
+        ASSERT_TRUE(store->AddParent("a@example.org", "password a").ok());
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(store->AdminPut("Notes", "n" + std::to_string(i), {{"text", std::string(300, 'x')}}).ok());
+    }
+    std::string bytes = ReadBytes(file());
+    ASSERT_GT(bytes.size(), 8 * 4096u);
+    for (size_t i = 3 * 4096; i < 5 * 4096; ++i) bytes[i] = static_cast<char>(i * 31);
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+
+    const std::string error = OpenError();
+    EXPECT_NE(error.find(file().string() + " is a damaged lumipage store"), std::string::npos) << error;
+    EXPECT_NE(error.find("nothing is written to it"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(file()), bytes);
+}
+
+TEST(EmbeddedStoreFailures, OnlyWhatARetryCanGetThroughIsWorthARetry) {
+    const std::pair<int, StoreFailure> cases[] = {
+        {SQLITE_BUSY, StoreFailure::Unavailable},   {SQLITE_LOCKED, StoreFailure::Unavailable},
+        {SQLITE_FULL, StoreFailure::Unavailable},   {SQLITE_CORRUPT, StoreFailure::Unusable},
+        {SQLITE_NOTADB, StoreFailure::Unusable},    {SQLITE_READONLY, StoreFailure::Unusable},
+        {SQLITE_IOERR_WRITE, StoreFailure::Unusable}, {SQLITE_CANTOPEN, StoreFailure::Unusable},
+        {SQLITE_CONSTRAINT, StoreFailure::Invalid},
+    };
+    for (const auto& [code, failure] : cases) EXPECT_EQ(embedded::FailureOf(code), failure) << sqlite3_errstr(code);
+}
+
 TEST_F(EmbeddedStoreTest, PathsThatCannotHoldAStoreAreNamed) {
     std::string error;
     EXPECT_EQ(EmbeddedStore::Open(folder_.root() / "missing" / "backend.sqlite", &error), nullptr);
@@ -532,7 +563,7 @@ TEST_F(EmbeddedStoreTest, ParentsAndChildrenAreAdded) {
     EXPECT_EQ(store->AddParent("not-an-email", "password").failure, StoreFailure::Invalid);
     EXPECT_TRUE(store->SignIn(awkward, "password a").ok());
 
-    const std::vector<UserRecord> parents = store->Parents();
+    const std::vector<UserRecord> parents = *store->Parents().value;
     ASSERT_EQ(parents.size(), 2u);
     EXPECT_EQ(parents[0].email, "b@example.org");
     EXPECT_EQ(parents[1].email, awkward);
