@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -179,6 +180,45 @@ TEST_F(AccountsCommandTest, ProgressShowsAppsAndExperimentsAndUnreadableRecordsA
     // The nickname (any case, spaces around) and the parent's e-mail name the same child.
     EXPECT_EQ(Progress(" mia ").out, expected);
     EXPECT_EQ(Progress("ann@example.org").out, expected);
+}
+
+TEST_F(AccountsCommandTest, ADamagedStoreIsNamedAndTheCommandFails) {
+    ASSERT_EQ(AddParent("ann@example.org", "password one\n").exitCode, 0);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(AddChild("ann@example.org", "Child " + std::to_string(i) + std::string(200, 'x')).exitCode, 0);
+    std::string bytes;
+    {
+        std::ifstream in(options_.store, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 6 * 4096u);
+    for (size_t i = 2 * 4096; i < bytes.size() - 4096; ++i) bytes[i] = static_cast<char>(i * 13);
+    std::ofstream(options_.store, std::ios::binary | std::ios::trunc) << bytes;
+    const CommandRun list = List();
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_EQ(list.out, "") << "not \"No parents yet.\"";
+    EXPECT_NE(list.err.find("is a damaged lumipage store"), std::string::npos) << list.err;
+}
+
+TEST(AccountsStoreTest, IsTheAppsAndBrokenSettingsAreRefusedAsTheAppRefusesThem) {
+    test::TempContent folder;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", folder.root().c_str(), 1);
+    std::filesystem::create_directories(folder.root() / "lumipage");
+    const auto settings = [&](const std::string& text) { std::ofstream(folder.root() / "lumipage" / "backend.json") << text; };
+    std::string error;
+
+    settings(R"({"location": "embedded:/srv/lumi/store.sqlite"})");
+    EXPECT_EQ(DefaultAccountsStore(&error), "/srv/lumi/store.sqlite") << error;
+    settings(R"({"location": "cloud"})");
+    EXPECT_EQ(DefaultAccountsStore(&error), "");
+    EXPECT_NE(error.find("backend location \"cloud\" is not one this build can open"), std::string::npos) << error;
+    settings(R"({"location": )");
+    EXPECT_EQ(DefaultAccountsStore(&error), "");
+    EXPECT_NE(error.find("backend.json"), std::string::npos) << error;
+
+    if (saved) ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(AccountsCommandTest, AStoredRecordNestedTooDeepIsReportedNotACrash) {
