@@ -60,8 +60,10 @@ TEST_F(UiTextTest, GlyphsWrittenBeforeTheAtlasGrewStillFindTheirBitmaps) {
     ASSERT_GT(builder.atlas().height(), startHeight);
     const auto glyphs = Run(true);
     ASSERT_EQ(glyphs.size(), 26u);
+    const float pixelsPerUnit = static_cast<float>(GlyphAtlas::PixelSizeFor(200.f)) / 200.f;
     for (const DrawnQuad& quad : glyphs) {
-        EXPECT_LE(quad.uv.max.y, 1.f);
+        // The texture rectangle is as many atlas rows as the bitmap it stands for.
+        EXPECT_NEAR(quad.uv.size().y * static_cast<float>(builder.atlas().height()), quad.at.size().y * pixelsPerUnit, 0.01f);
         EXPECT_GT(InkUnder(quad), 0);
     }
 }
