@@ -45,48 +45,42 @@ void ForEachRoot(Visit&& visit) {
 
 UiBuilder::UiBuilder() = default;
 
+void UiBuilder::BuildOverlay(int width, int height, UiDrawList& out) {
+    camera_ = nullptr;
+    screen_ = {static_cast<float>(std::max(width, 0)), static_cast<float>(std::max(height, 0))};
+    Build(out);
+}
+
+void UiBuilder::BuildWorld(const Camera& camera, UiDrawList& out) {
+    camera_ = &camera;
+    Build(out);
+    camera_ = nullptr;
+}
+
 // The atlas may grow or empty itself while text is added, which moves the texture coordinates
 // of glyphs already written: then the list is built once more, from glyphs now all in place.
-template <class BuildOnce>
-void UiBuilder::BuildSettled(UiDrawList& out, BuildOnce buildOnce) {
+void UiBuilder::Build(UiDrawList& out) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int height = atlas_.height();
         const uint64_t resets = atlas_.resets();
         out.Clear();
         items_.clear();
         tints_.clear();
-        if (HasRuntime()) buildOnce();
-        if (atlas_.height() == height && atlas_.resets() == resets) return;
-    }
-}
-
-void UiBuilder::BuildOverlay(int width, int height, UiDrawList& out) {
-    camera_ = nullptr;
-    screen_ = {static_cast<float>(std::max(width, 0)), static_cast<float>(std::max(height, 0))};
-    BuildSettled(out, [&] {
+        if (!HasRuntime()) return;
         ForEachRoot([this](const GameObject& root) { Collect(root, false); });
-        std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-            return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
-        });
-        UiMeshWriter writer(out);
-        for (const Item& item : items_) DrawItem(item, writer);
-    });
-}
-
-void UiBuilder::BuildWorld(const Camera& camera, UiDrawList& out) {
-    camera_ = &camera;
-    BuildSettled(out, [&] {
-        ForEachRoot([this](const GameObject& root) { Collect(root, false); });
-        const Matrix4x4 view = camera.worldToCameraMatrix();
-        for (Item& item : items_) item.depth = -view.MultiplyPoint3x4(item.frame.toOutput.GetPosition()).z;
+        if (camera_) {
+            const Matrix4x4 view = camera_->worldToCameraMatrix();
+            for (Item& item : items_) item.depth = -view.MultiplyPoint3x4(item.frame.toOutput.GetPosition()).z;
+        }
+        // Farther first (all at one depth on the overlay), then by sorting order, then as found.
         std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
             if (a.depth != b.depth) return a.depth > b.depth;
             return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
         });
         UiMeshWriter writer(out);
         for (const Item& item : items_) DrawItem(item, writer);
-    });
-    camera_ = nullptr;
+        if (atlas_.height() == height && atlas_.resets() == resets) return;
+    }
 }
 
 // Finds the canvases to draw, the 3D text (for a world list) and the buttons' tints.

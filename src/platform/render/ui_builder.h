@@ -77,8 +77,7 @@ private:
         Color colour;
     };
 
-    template <class BuildOnce>
-    void BuildSettled(UiDrawList& out, BuildOnce buildOnce);
+    void Build(UiDrawList& out);
     void Collect(const GameObject& object, bool insideCanvas);
     void AddCanvas(const Canvas& canvas);
     void DrawItem(const Item& item, UiMeshWriter& writer);
