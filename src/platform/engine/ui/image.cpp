@@ -12,6 +12,9 @@ namespace {
     .Field("sprite", &Image::sprite)
     .Field("imageType", &Image::type)  // "type" names the component in scene files
     .Field("preserveAspect", &Image::preserveAspect)
+    .Field("fillMethod", &Image::fillMethod)
+    .Field("fillOrigin", &Image::fillOrigin)
+    .Field("fillClockwise", &Image::fillClockwise)
     .Property("fillAmount", [](const Image& i) { return i.fillAmount(); }, [](Image& i, float v) { i.SetFillAmount(v); })
     .Op("SetFillAmount", &Image::SetFillAmount);
 }  // namespace

@@ -17,6 +17,10 @@ namespace {
     .Field("isPassword", &InputField::isPassword)
     .Field("onValueChanged", &InputField::onValueChanged)
     .Field("onEndEdit", &InputField::onEndEdit)
+    .Field("placeholder", &InputField::placeholder)
+    .Field("fontSize", &InputField::fontSize)
+    .Field("textColor", &InputField::textColor)
+    .Field("placeholderColor", &InputField::placeholderColor)
     .Op("SetText", &InputField::SetText)
     .Op("EndEdit", &InputField::EndEdit);
 }  // namespace
