@@ -466,8 +466,10 @@ void SceneRenderer::Gpu::AddSprite(const SceneItem& item) {
     const Vector2 size = sprite->size();
     if (!texture || textureWidth <= 0.f || textureHeight <= 0.f || size.x <= 0.f || size.y <= 0.f) return;
     const Vector4& rect = sprite->rect;
-    float u0 = rect.x / textureWidth, u1 = (rect.x + rect.z) / textureWidth;
-    float v0 = rect.y / textureHeight, v1 = (rect.y + rect.w) / textureHeight;
+    // Edges inside the atlas stop half a texel short, so filtering never reaches a neighbour.
+    const auto inset = [](float edge, float extent, float towards) { return edge > 0.f && edge < extent ? edge + towards * 0.5f : edge; };
+    float u0 = inset(rect.x, textureWidth, 1.f) / textureWidth, u1 = inset(rect.x + rect.z, textureWidth, -1.f) / textureWidth;
+    float v0 = inset(rect.y, textureHeight, 1.f) / textureHeight, v1 = inset(rect.y + rect.w, textureHeight, -1.f) / textureHeight;
     if (renderer.flipX) std::swap(u0, u1);
     if (renderer.flipY) std::swap(v0, v1);
     Color tint = renderer.color;
