@@ -1,8 +1,6 @@
 #include "platform/render/texture_cache.h"
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 
 #include "platform/engine/asset_database.h"
 #include "platform/engine/current.h"
@@ -114,8 +112,8 @@ void TextureCache::LoadFile(const Texture& texture, Entry& entry) {
     std::string why;
     bool ok = false;
     try {
-        ok = !texture.path.empty() && ReadImage(CurrentAssets().Resolve(texture.path), image, &why);
         if (texture.path.empty()) why = "a content image without a file";
+        else ok = DecodeImage(CurrentAssets().ReadText(texture.path), image, &why);
     } catch (const std::exception& e) {
         why = e.what();
     }
