@@ -690,6 +690,8 @@ void SceneRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba
 
 const FrameStats& SceneRenderer::stats() const { return stats_; }
 
+void SceneRenderer::Finish() const { glFinish(); }
+
 void SceneRenderer::SetUiSource(std::unique_ptr<UiSource> source) { gpu_->ui = std::move(source); }
 
 }  // namespace lp::render

@@ -43,6 +43,8 @@ public:
     // The default framebuffer read back: RGBA8, top row first, width*height*4 bytes.
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const;
     const FrameStats& stats() const;
+    // Waits until everything asked of the GPU so far is drawn (for timing a frame).
+    void Finish() const;
 
     // Where the UI's triangles come from; none draws no UI.
     void SetUiSource(std::unique_ptr<UiSource> source);
