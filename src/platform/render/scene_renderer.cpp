@@ -49,6 +49,12 @@ bool Unlit(const Material& material) { return ContainsWord(material.shader, "unl
 
 Color32 Pack(const Color& c) { return ToColor32(c); }
 
+// How far in front of the camera a world point is.
+float ViewDepth(const Matrix4x4& view, const Vector3& p) {
+    const Vector4 row = view.GetRow(2);
+    return -(row.x * p.x + row.y * p.y + row.z * p.z + row.w);
+}
+
 // The view's row `i` as a vector: camera right (0), up (1) in world space.
 Vector3 ViewAxis(const Matrix4x4& view, int i) {
     const Vector4 row = view.GetRow(i);
@@ -288,10 +294,8 @@ void SceneRenderer::Gpu::DrawCamera(Camera& camera, int width, int height, bool 
             AddMesh(item, i, view);
             continue;
         }
-        const Vector3 at = item.world.GetPosition();
-        const float depth = -(view.GetRow(2).x * at.x + view.GetRow(2).y * at.y + view.GetRow(2).z * at.z + view.GetRow(2).w);
-        const auto* renderer = dynamic_cast<const Renderer*>(item.component);
-        transparent.push_back({renderer ? renderer->sortingOrder : 0, depth, i, item.kind});
+        const auto* renderer = dynamic_cast<const Renderer*>(item.component);  // particle systems have no order
+        transparent.push_back({renderer ? renderer->sortingOrder : 0, ViewDepth(view, item.world.GetPosition()), i, item.kind});
     }
 
     // Opaque meshes grouped by what they share, so each group is one instanced draw.
@@ -399,9 +403,7 @@ void SceneRenderer::Gpu::AddMesh(const SceneItem& item, uint32_t index, const Ma
         opaque.push_back({renderer.sortingOrder, 0.f, at, ItemKind::Mesh});
         return;
     }
-    const Vector3 p = world.GetPosition();
-    const Vector4 row = view.GetRow(2);
-    transparent.push_back({renderer.sortingOrder, -(row.x * p.x + row.y * p.y + row.z * p.z + row.w), at, ItemKind::Mesh});
+    transparent.push_back({renderer.sortingOrder, ViewDepth(view, world.GetPosition()), at, ItemKind::Mesh});
 }
 
 void SceneRenderer::Gpu::AddMeshOp(const MeshInstance& m, bool blended) {

@@ -44,7 +44,9 @@ TextureCache::Entry& TextureCache::EntryFor(const Texture* texture, const std::s
     auto [it, added] = entries_.try_emplace(texture);
     Entry& entry = it->second;
     // A texture that went away and a new one at its address: start over.
-    if (!added && entry.owned && entry.owner.expired()) Release(entry);
+    if (!added && ((entry.owned && entry.owner.expired()) || (texture->fromFile() && entry.file != texture->path)))
+        Release(entry);
+    entry.lastSweep = sweeps_;
     if (owner && !entry.owned) {
         entry.owner = *owner;
         entry.owned = true;
@@ -119,10 +121,12 @@ void TextureCache::LoadFile(const Texture& texture, Entry& entry) {
     }
     if (!ok) {
         entry.failed = true;
+        entry.file = texture.path;
         if (warnedFiles_.insert(texture.path).second && HasRuntime())
             LogWarning("Cannot draw the picture \"" + texture.path + "\": " + why);
         return;
     }
+    entry.file = texture.path;
     FlipRows(image.rgba.data(), image.width, image.height);  // textures run from the bottom row
     for (size_t i = 3; i < image.rgba.size(); i += 4)
         if (image.rgba[i] < 255) {
@@ -179,8 +183,10 @@ int TextureCache::TakeUploadCount() {
 }
 
 void TextureCache::Sweep() {
+    ++sweeps_;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.owned && it->second.owner.expired()) {
+        const Entry& entry = it->second;
+        if (entry.owned ? entry.owner.expired() : entry.lastSweep + 2 < sweeps_) {
             Release(it->second);
             it = entries_.erase(it);
         } else {

@@ -47,13 +47,16 @@ public:
     GLuint white() const { return white_; }
     // Uploads since the last call.
     int TakeUploadCount();
-    // Lets go of the textures whose engine texture is gone.
+    // Lets go of the textures whose engine texture is gone, and of those only seen by address
+    // that have not been drawn since the sweep before last.
     void Sweep();
 
 private:
     struct Entry {
         std::weak_ptr<const Texture> owner;  // set once seen by a shared pointer
         bool owned = false;
+        std::string file;  // a content image's path, to tell a new texture at an old address
+        uint64_t lastSweep = 0;
         GLuint texture = 0;
         GLuint framebuffer = 0;
         GLuint depth = 0;
@@ -74,6 +77,7 @@ private:
     std::unordered_set<std::string> warnedFiles_;
     GLuint white_ = 0;
     int uploads_ = 0;
+    uint64_t sweeps_ = 0;
 };
 
 }  // namespace lp::render
