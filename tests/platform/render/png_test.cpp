@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/media_files.h"
 #include "support/temp_content.h"
 
 namespace lp::render {
@@ -62,6 +63,22 @@ TEST(PngTest, DamagedOrForeignBytesDoNotDecode) {
     Image out;
     EXPECT_FALSE(ReadImage(folder.root() / "missing.png", out, &error));
     EXPECT_NE(error.find("missing.png"), std::string::npos);
+}
+
+TEST(PngTest, JpegPicturesDecodeToRgba) {
+    test::TempContent folder;
+    const auto file = folder.root() / "photo.jpg";
+    test::RunFfmpeg({"-f", "lavfi", "-i", "color=c=0xE02010:s=24x16", "-frames:v", "1", file.string()});
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ReadImage(file, image, &error)) << error;
+    EXPECT_EQ(image.width, 24);
+    EXPECT_EQ(image.height, 16);
+    const uint8_t* middle = &image.rgba[static_cast<size_t>(8 * 24 + 12) * 4];
+    EXPECT_NEAR(middle[0], 0xE0, 8);
+    EXPECT_NEAR(middle[1], 0x20, 8);
+    EXPECT_NEAR(middle[2], 0x10, 8);
+    EXPECT_EQ(middle[3], 255);
 }
 
 TEST(PngTest, FlippingRowsTwiceGivesThePictureBack) {
