@@ -106,6 +106,42 @@ INSTANTIATE_TEST_SUITE_P(Formats, MeshFilesTest,
                                            FormatCase{"obj", "models/triangle.obj"}),
                          lp::test::CaseName());
 
+// The base colour texture, with glTF's uv origin at the picture's top left: the triangle's
+// right angle sits on the picture's bottom left (red), its top corner on the top left (green).
+TEST_F(MeshFilesTest, AGltfBaseColourTextureShowsUpright) {
+    const Image picture = [] {
+        Image image{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t* p = &image.rgba[static_cast<size_t>(y * 8 + x) * 4];
+                p[0] = y < 4 ? 0 : 255, p[1] = y < 4 ? 255 : 0, p[2] = 0;
+            }
+        return image;
+    }();
+    std::filesystem::create_directories(content.root() / "models");
+    ASSERT_TRUE(WritePng(content.root() / "models/halves.png", 8, 8, picture.rgba.data(), nullptr));
+    const float uvs[] = {0, 1, 1, 1, 0, 0};
+    const std::string buffer = TriangleBuffer().substr(0, 36) + std::string(reinterpret_cast<const char*>(uvs), sizeof uvs) +
+                               TriangleBuffer().substr(36);
+    content.Write("models/textured.gltf", R"({ "asset": { "version": "2.0" }, "scene": 0, "scenes": [ { "nodes": [0] } ],
+  "nodes": [ { "mesh": 0 } ],
+  "meshes": [ { "primitives": [ { "attributes": { "POSITION": 0, "TEXCOORD_0": 1 }, "indices": 2, "material": 0 } ] } ],
+  "materials": [ { "pbrMetallicRoughness": { "baseColorTexture": { "index": 0 } } } ],
+  "textures": [ { "source": 0 } ], "images": [ { "uri": "halves.png" } ],
+  "buffers": [ { "byteLength": 68, "uri": "data:application/octet-stream;base64,)" + Base64(buffer) + R"(" } ],
+  "bufferViews": [ { "buffer": 0, "byteOffset": 0, "byteLength": 36 }, { "buffer": 0, "byteOffset": 36, "byteLength": 24 },
+                   { "buffer": 0, "byteOffset": 60, "byteLength": 6 } ],
+  "accessors": [
+    { "bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0] },
+    { "bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC2" },
+    { "bufferView": 2, "componentType": 5123, "count": 3, "type": "SCALAR" } ] })");
+    AddCamera("Camera", {0, 0, 2}, Vector3::back);
+    Show("models/textured.gltf");
+    const Image image = Frame();
+    EXPECT_TRUE(Near(PixelAt(image, kWidth / 2 + 3, kHeight / 2 - 3), kRed));
+    EXPECT_TRUE(Near(PixelAt(image, kWidth / 2 + 2, kHeight / 2 - 22), {0, 255, 0, 255}));
+}
+
 class DamagedFilesTest : public ScreenshotTest {};
 
 TEST_F(DamagedFilesTest, ADamagedMeshOrPictureWarnsOnceAndTheRestDraws) {
