@@ -248,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderBadMaterialTest, ::testing::Values(
 TEST_F(RenderTest, MeshesAreBuiltInShapesOrExistingFiles) {
     for (const auto& [path, shape] : {std::pair{"builtin:cube", PrimitiveType::Cube},
                                       {"builtin:quad", PrimitiveType::Quad},
-                                      {"builtin:sphere", PrimitiveType::Sphere}}) {
+                                      {"builtin:sphere", PrimitiveType::Sphere},
+                                      {"builtin:insideSphere", PrimitiveType::InsideSphere}}) {
         const auto mesh = runtime.assets().Load<Mesh>(path);
         EXPECT_EQ(mesh->primitive, shape) << path;
         EXPECT_EQ(mesh->format, "builtin");

@@ -1,8 +1,10 @@
 #pragma once
 // Mesh: the shape a mesh renderer draws. From content, a glTF (.gltf, .glb) or OBJ file, whose
 // existence is checked here and whose geometry the renderer reads; or a built-in shape named
-// "builtin:cube", "builtin:quad" or "builtin:sphere", which needs no file. Built-in shapes are
-// one unit across, centred on the origin (the quad faces -z, in the xy plane).
+// "builtin:cube", "builtin:quad", "builtin:sphere" or "builtin:insideSphere", which needs no
+// file. Built-in shapes are one unit across, centred on the origin (the quad faces -z, in the xy
+// plane). The inside sphere faces its centre: a 360-degree picture or video around a viewer
+// there, the picture's middle straight ahead along +z.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 
 namespace lp {
 
-enum class PrimitiveType { None, Cube, Quad, Sphere };
+enum class PrimitiveType { None, Cube, Quad, Sphere, InsideSphere };
 
 class Mesh : public Asset {
 public:

@@ -172,6 +172,8 @@ namespace {
     .Field("startLifetime", &ParticleSystem::startLifetime)
     .Field("startSpeed", &ParticleSystem::startSpeed)
     .Field("maxParticles", &ParticleSystem::maxParticles)
+    .Field("startSize", &ParticleSystem::startSize)
+    .Field("startColor", &ParticleSystem::startColor)
     .Field("collisionsEnabled", &ParticleSystem::collisionsEnabled)
     .Field("collidesWith", &ParticleSystem::collidesWith)
     .StateProperty("isPlaying", [](const ParticleSystem& p) { return p.isPlaying(); })

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/math/color.h"
 #include "platform/engine/math/vector3.h"
 #include "platform/engine/physics/layer_mask.h"
 #include "platform/engine/physics/ray.h"
@@ -34,6 +35,10 @@ public:
     float startLifetime = 5.f;  // seconds
     float startSpeed = 5.f;     // scene units per second
     int maxParticles = 1000;
+    // How the renderer draws each particle: a soft round dot facing the camera, this many
+    // scene units across, fading out over its lifetime.
+    float startSize = 0.05f;
+    Color startColor = Color::white;
     bool collisionsEnabled = false;
     LayerMask collidesWith;
 
