@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -22,6 +23,12 @@ namespace lp::tools {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::string Fixed(double value, int digits = 2) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
 
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -112,9 +119,12 @@ public:
             if (o_.headless && frames_ % 30 == 0) Progress();
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        out_ << "played " << frames_ << " frames (" << played << " s) in " << wall << " s, last scene \""
-             << runtime_.scenes().activeSceneName() << "\"";
-        if (frames_ > 0) out_ << ", render " << renderMsTotal_ / static_cast<double>(frames_) << " ms a frame";
+        out_ << "played " << frames_ << " frames (" << Fixed(played) << " s) in " << Fixed(wall) << " s";
+        if (wall > 0) out_ << " (" << Fixed(static_cast<double>(frames_) / wall, 1) << " frames a second)";
+        out_ << ", last scene \"" << runtime_.scenes().activeSceneName() << "\"";
+        if (recording_ && frames_ > 0)
+            out_ << "; render " << Fixed(measurements_.RenderMs(50)) << " ms a frame (median), p99 " << Fixed(measurements_.RenderMs(99))
+                 << " ms, " << measurements_.DrawCalls(50) << " draw calls";
         out_ << "\n";
         return runtime_.application().quitRequested() ? runtime_.application().exitCode() : 0;
     }
@@ -130,7 +140,6 @@ private:
         if (recording_) renderer_.ReadPixels(width, height, pixels_);
         const double renderMs = MsSince(renderStart);
         window_.Present();
-        renderMsTotal_ += renderMs;
         sinceProgressMs_ += renderMs;
         if (o_.headless) measurements_.Add(stepMs, renderMs, renderer_.stats());
         std::string problem;
@@ -144,8 +153,11 @@ private:
     void Progress() {
         out_ << "frame " << frames_;
         if (o_.frames) out_ << " of " << *o_.frames;
-        out_ << ": scene \"" << runtime_.scenes().activeSceneName() << "\", render " << sinceProgressMs_ / 30 << " ms, "
-             << renderer_.stats().drawCalls << " draw calls\n";
+        if (o_.seconds) out_ << " of " << std::ceil(*o_.seconds / kHeadlessFrameSeconds - 1e-9);
+        out_ << ": scene \"" << runtime_.scenes().activeSceneName() << "\", " << renderer_.stats().drawCalls << " draw calls";
+        // Only a frame read back has been drawn by the time it is timed.
+        if (recording_) out_ << ", render " << Fixed(sinceProgressMs_ / 30) << " ms a frame";
+        out_ << "\n";
         sinceProgressMs_ = 0;
     }
 
@@ -159,7 +171,7 @@ private:
     RunMeasurements measurements_;
     std::vector<uint8_t> pixels_;
     long frames_ = 0;
-    double renderMsTotal_ = 0, sinceProgressMs_ = 0;
+    double sinceProgressMs_ = 0;
 };
 
 }  // namespace
