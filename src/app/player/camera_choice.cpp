@@ -34,7 +34,8 @@ std::vector<std::string> PageImages(const std::filesystem::path& content) {
     return pages;
 }
 
-// The phone comes over each page, leans in and turns a little, and moves on to the next.
+// The phone comes over each page, leans in and turns a little, and leaves it for the desk a
+// moment before it comes over the next.
 json PageTour(const std::vector<std::string>& pages) {
     json path = json::array();
     const double lap = kSecondsOnAPage * static_cast<double>(pages.size());
@@ -43,7 +44,8 @@ json PageTour(const std::vector<std::string>& pages) {
         for (size_t page = 0; page < pages.size(); ++page) {
             const double start = l * lap + kSecondsOnAPage * static_cast<double>(page);
             path.push_back({{"time", start}, {"page", page}, {"distance", 0.42}, {"tilt", 15}, {"heading", 0}});
-            path.push_back({{"time", start + kSecondsOnAPage - 1}, {"distance", 0.34}, {"tilt", 25}, {"heading", 20}});
+            path.push_back({{"time", start + kSecondsOnAPage - 1.5}, {"distance", 0.34}, {"tilt", 25}, {"heading", 20}});
+            path.push_back({{"time", start + kSecondsOnAPage - 1}, {"page", -1}, {"distance", 0.5}, {"tilt", 0}, {"heading", 0}});
         }
     return {{"pages", pages}, {"widthMm", 210}, {"path", path}};
 }
