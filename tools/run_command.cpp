@@ -91,8 +91,9 @@ public:
     // Plays until the end asked for, a quit, or the back key in the first scene; the exit code.
     int Play(const std::string& firstScene, RunRecording* recording, std::ostream& err) {
         recording_ = recording;
-        if (o_.frames) measurements_.Reserve(static_cast<size_t>(*o_.frames));
-        if (o_.seconds) measurements_.Reserve(static_cast<size_t>(std::ceil(*o_.seconds / kHeadlessFrameSeconds)) + 1);
+        // Only headless frames are measured, and their number is known.
+        if (o_.headless && o_.frames) measurements_.Reserve(static_cast<size_t>(*o_.frames));
+        if (o_.headless && o_.seconds) measurements_.Reserve(static_cast<size_t>(std::ceil(*o_.seconds / kHeadlessFrameSeconds)) + 1);
         Clock::time_point last = Clock::now();
         const Clock::time_point start = last;
         double played = 0;
