@@ -1,12 +1,13 @@
 # The two commands of the README, plus the build steps they share.
 #   make demo   set up, build and run the main job
 #   make test   set up, build and run every test (unit, scenario, a bounded fuzz run)
+#   make play   set up, build and play the demo book in a window
 JOBS ?= $(shell nproc)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 20
 
-.PHONY: demo test setup build asan tsan bench fuzz fuzz-build clean
+.PHONY: demo play test setup build asan tsan bench fuzz fuzz-build clean
 
 setup:
 	@scripts/setup
@@ -18,6 +19,10 @@ build: setup
 
 demo: build
 	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
+
+# The demo book in a window, from its first scene (close the window or press Escape to stop).
+play: build
+	$(BUILD)/lumipage run content/demo
 
 # The fuzzers need a build of their own (address sanitizer and coverage instrumentation), which
 # makes only the fuzz executables and the layers they load. They are built before the tests run

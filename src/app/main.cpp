@@ -1,4 +1,5 @@
-// lumipage: the player's command line. `sim` runs scenarios headless; `check` validates a
+// lumipage: the player's command line. `run` plays a book in a window (or headless, recording
+// it); `sim` runs scenarios headless; `check` validates a
 // content folder's scenes; `types` lists what content can name; `targets` makes and checks a
 // book's tracker data; `accounts` manages the parents and children of the embedded store.
 #include <CLI/CLI.hpp>
@@ -11,11 +12,35 @@
 #include "app/sim/scenario_runner.h"
 #include "tools/accounts_command.h"
 #include "tools/content_check.h"
+#include "tools/run_command.h"
 #include "tools/targets_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumipage: an augmented-reality book player"};
     app.require_subcommand(1);
+
+    lp::tools::RunOptions play;
+    long playFrames = 0;
+    double playSeconds = 0;
+    auto* run = app.add_subcommand("run", "Play a book in a window from its first scene; Escape there, or closing the window, quits");
+    run->add_option("CONTENT", play.content, "Content folder")->required();
+    run->add_option("--scene", play.scene, "The scene to start in (default: the first by name)");
+    run->add_option("--size", play.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
+    run->add_flag("--fullscreen", play.fullscreen, "Fill the screen");
+    run->add_flag("--stereo", play.stereo, "Start in the stereo (headset) display mode");
+    run->add_option("--camera", play.camera,
+                    "What the tracker looks through: webcam[:N], video:FILE, images:FOLDER, or virtual[:FILE] (a phone "
+                    "moving over the book's pages/, or as FILE, a scenario's virtual camera block, describes); "
+                    "default: none, no page is found");
+    run->add_flag("--headless", play.headless,
+                  "Draw off-screen, no display needed; every frame is 1/30 s, so runs repeat (needs --frames or --seconds)");
+    auto* framesOption = run->add_option("--frames", playFrames, "Stop after N frames")->check(CLI::PositiveNumber);
+    auto* secondsOption = run->add_option("--seconds", playSeconds, "Stop after S seconds")->check(CLI::PositiveNumber);
+    run->add_option("--out", play.out,
+                    "Headless: write frame_00000.png… (numbered by frame), run.mp4 (H.264, 30 fps) and report.json here");
+    run->add_option("--every", play.every, "With --out, a PNG of every Kth frame only (the video keeps every frame)")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
 
     std::vector<std::string> scenarios;
     auto* sim = app.add_subcommand("sim", "Run scenarios headless at a fixed frame time and print their traces");
@@ -95,6 +120,12 @@ int main(int argc, char** argv) {
         removal->add_flag("--yes", accountsOptions.yes, "Go ahead without asking (needed when not at a terminal)");
 
     CLI11_PARSE(app, argc, argv);
+
+    if (*run) {
+        if (framesOption->count()) play.frames = playFrames;
+        if (secondsOption->count()) play.seconds = playSeconds;
+        return lp::tools::RunPlayer(play, std::cout, std::cerr);
+    }
 
     if (*sim) {
         // The worst outcome wins: 2 (bad input) over 1 (an expectation failed) over 0.

@@ -19,9 +19,10 @@ std::filesystem::path InContent(const std::filesystem::path& content, const nloh
     }
 }
 
-std::unique_ptr<ar::TrackerBackend> MakeVirtual(const nlohmann::json& v, const std::filesystem::path& content, double dt,
-                                                const std::string& file) {
-    const std::string at = "/camera/virtual";
+}  // namespace
+
+std::unique_ptr<ar::TrackerBackend> MakeVirtualTracker(const nlohmann::json& v, const std::filesystem::path& content, double dt,
+                                                       const std::string& file, const std::string& at) {
     if (!v.is_object()) throw LoadError(file, at, "expected { \"pages\": [...], \"widthMm\": …, \"path\": [...] }");
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key() != "pages" && it.key() != "widthMm" && it.key() != "path" && it.key() != "seed")
@@ -52,13 +53,11 @@ std::unique_ptr<ar::TrackerBackend> MakeVirtual(const nlohmann::json& v, const s
     return tracker;
 }
 
-}  // namespace
-
 std::unique_ptr<ar::TrackerBackend> MakeScenarioTracker(const nlohmann::json& camera, const std::filesystem::path& content,
                                                         double dt, const std::string& file) {
     if (!camera.is_object() || camera.size() != 1 || !(camera.contains("virtual") || camera.contains("source")))
         throw LoadError(file, "/camera", "expected { \"virtual\": {…} } or { \"source\": \"video:…\" }");
-    if (camera.contains("virtual")) return MakeVirtual(camera["virtual"], content, dt, file);
+    if (camera.contains("virtual")) return MakeVirtualTracker(camera["virtual"], content, dt, file, "/camera/virtual");
     const nlohmann::json& named = camera["source"];
     if (!named.is_string()) throw LoadError(file, "/camera/source", "expected \"video:FILE\", \"images:FOLDER\" or \"webcam:N\"");
     std::string text = named.get<std::string>();

@@ -19,4 +19,9 @@ namespace lp::sim {
 std::unique_ptr<ar::TrackerBackend> MakeScenarioTracker(const nlohmann::json& camera, const std::filesystem::path& content,
                                                         double dt, const std::string& file);
 
+// The vision tracker whose virtual camera one "virtual" block describes; `at` is the block's
+// JSON path in `file`, for messages.
+std::unique_ptr<ar::TrackerBackend> MakeVirtualTracker(const nlohmann::json& block, const std::filesystem::path& content,
+                                                       double dt, const std::string& file, const std::string& at);
+
 }  // namespace lp::sim

@@ -33,9 +33,13 @@ std::unique_ptr<ar::TrackerBackend> MakeVirtualCameraTracker(VirtualPageFiles pa
     return std::make_unique<VisionTracker>(std::move(camera));
 }
 
-std::unique_ptr<ar::TrackerBackend> MakeCameraSourceTracker(const std::string& text, std::string* problem) {
+std::unique_ptr<ar::TrackerBackend> MakeCameraSourceTracker(const std::string& text, std::string* problem, bool tryOpening) {
     std::unique_ptr<FrameSource> source = MakeCameraSource(text, problem);
     if (!source) return nullptr;
+    if (tryOpening) {
+        if (!source->Open(problem)) return nullptr;
+        source->Close();
+    }
     return std::make_unique<VisionTracker>(std::move(source));
 }
 

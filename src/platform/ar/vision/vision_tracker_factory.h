@@ -38,7 +38,8 @@ std::unique_ptr<ar::TrackerBackend> MakeVirtualCameraTracker(VirtualPageFiles pa
 
 // A vision tracker whose camera is the source `text` names ("video:…", "images:…", "webcam:…";
 // see camera_source_text.h), not yet open; nullptr, with the reason in `problem`, when there is
-// no such source.
-std::unique_ptr<ar::TrackerBackend> MakeCameraSourceTracker(const std::string& text, std::string* problem);
+// no such source, or, with `tryOpening`, when it is there but does not open.
+std::unique_ptr<ar::TrackerBackend> MakeCameraSourceTracker(const std::string& text, std::string* problem,
+                                                            bool tryOpening = false);
 
 }  // namespace lp::vision
