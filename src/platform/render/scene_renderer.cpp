@@ -23,6 +23,7 @@
 #include "platform/render/png.h"
 #include "platform/render/scene_items.h"
 #include "platform/render/texture_cache.h"
+#include "platform/render/ui_builder.h"
 #include "platform/render/ui_source.h"
 
 namespace lp::render {
@@ -673,7 +674,9 @@ void SceneRenderer::Gpu::ReadBack(RenderTexture& target, GLuint framebuffer) {
 
 // ---- SceneRenderer --------------------------------------------------------------------------
 
-SceneRenderer::SceneRenderer() : gpu_(std::make_unique<Gpu>(stats_, lighting_)) {}
+SceneRenderer::SceneRenderer() : gpu_(std::make_unique<Gpu>(stats_, lighting_)) {
+    SetUiSource(std::make_unique<UiSourceOf<UiBuilder>>());
+}
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::RenderFrame(int width, int height) {

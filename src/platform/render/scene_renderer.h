@@ -46,7 +46,8 @@ public:
     // Waits until everything asked of the GPU so far is drawn (for timing a frame).
     void Finish() const;
 
-    // Where the UI's triangles come from; none draws no UI.
+    // Where the UI's triangles come from: the scene's canvases and 3D text unless replaced;
+    // null draws no UI.
     void SetUiSource(std::unique_ptr<UiSource> source);
     void SetLighting(const Lighting& lighting) { lighting_ = lighting; }
 
