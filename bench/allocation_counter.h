@@ -8,18 +8,22 @@
 namespace lp::bench {
 // Every allocation of the process so far; read it before and after a measured loop.
 inline size_t allocationCount = 0;
+// Those of the calling thread only: for a loop measured while other threads work beside it.
+inline thread_local size_t threadAllocationCount = 0;
 }  // namespace lp::bench
 
 namespace {
 
 void* CountedAlloc(std::size_t size) {
     ++lp::bench::allocationCount;
+    ++lp::bench::threadAllocationCount;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
     ++lp::bench::allocationCount;
+    ++lp::bench::threadAllocationCount;
     const auto a = static_cast<std::size_t>(align);
     // aligned_alloc wants a size that is a multiple of the alignment.
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;

@@ -121,7 +121,9 @@ struct SceneRenderer::Gpu {
 
     // Building one camera's draw list.
     void Begin();
-    void AddBackground(const Camera& camera, float viewportAspect);
+    // The AR camera's picture, copied straight into the viewport (a blit, not a shaded quad:
+    // at the camera's own size it is a plain copy, the cheapest way to fill a screen).
+    void DrawBackground(const Camera& camera, GLuint framebuffer, int x0, int y0, int x1, int y1);
     void AddMesh(const SceneItem& item, uint32_t index, const Matrix4x4& view);
     void AddSprite(const SceneItem& item);
     void AddParticles(const SceneItem& item, const Vector3& right, const Vector3& up);
@@ -138,6 +140,7 @@ struct SceneRenderer::Gpu {
     FrameStats& stats;
     const Lighting& lighting;
     GlProgram meshProgram, flatProgram;
+    GLuint backgroundRead = 0;  // reads the camera picture for its blit
     struct {
         GLint viewProjection, uvTransform, color, towardLight, lightColor, ambient, lit;
     } meshUniforms{};
@@ -218,6 +221,7 @@ SceneRenderer::Gpu::~Gpu() {
     glDeleteSamplers(1, &repeatSampler);
     glDeleteSamplers(1, &clampSampler);
     if (atlasTexture) glDeleteTextures(1, &atlasTexture);
+    if (backgroundRead) glDeleteFramebuffers(1, &backgroundRead);
 }
 
 // ---- the frame ------------------------------------------------------------------------------
@@ -286,7 +290,7 @@ void SceneRenderer::Gpu::DrawCamera(Camera& camera, int width, int height, bool 
     const Vector3 right = ViewAxis(view, 0), up = ViewAxis(view, 1);
 
     Begin();
-    AddBackground(camera, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
+    DrawBackground(camera, framebuffer, x0, y0, x1, y1);
     const std::vector<SceneItem>& items = scene.items();
     for (uint32_t i = 0; i < items.size(); ++i) {
         const SceneItem& item = items[i];
@@ -359,29 +363,34 @@ void SceneRenderer::Gpu::Begin() {
     ops.clear();
 }
 
-void SceneRenderer::Gpu::AddBackground(const Camera& camera, float viewportAspect) {
+void SceneRenderer::Gpu::DrawBackground(const Camera& camera, GLuint framebuffer, int x0, int y0, int x1, int y1) {
     const auto* background = camera.GetComponent<ar::CameraBackgroundBehaviour>();
     if (!background || !background->isActiveAndEnabled()) return;
     const std::shared_ptr<Texture>& picture = background->texture();
     const GLuint texture = textures.Get(picture);
     if (!texture) return;
     // Cover: the picture fills the view, its aspect kept, the overflow cut off evenly.
-    const float pictureAspect = static_cast<float>(picture->width()) / static_cast<float>(picture->height());
-    float u0 = 0.f, u1 = 1.f, v0 = 0.f, v1 = 1.f;
-    if (pictureAspect > viewportAspect) {
-        const float shown = viewportAspect / pictureAspect;
-        u0 = 0.5f - shown * 0.5f;
-        u1 = 0.5f + shown * 0.5f;
+    const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
+    const float viewportAspect = static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0);
+    float sx0 = 0.f, sx1 = w, sy0 = 0.f, sy1 = h;
+    if (w / h > viewportAspect) {
+        const float shown = h * viewportAspect;
+        sx0 = (w - shown) * 0.5f;
+        sx1 = sx0 + shown;
     } else {
-        const float shown = pictureAspect / viewportAspect;
-        v0 = 0.5f - shown * 0.5f;
-        v1 = 0.5f + shown * 0.5f;
+        const float shown = w / viewportAspect;
+        sy0 = (h - shown) * 0.5f;
+        sy1 = sy0 + shown;
     }
-    const UiVertex corners[4] = {{-1, -1, 0, u0, v0, 255, 255, 255, 255},
-                                 {1, -1, 0, u1, v0, 255, 255, 255, 255},
-                                 {1, 1, 0, u1, v1, 255, 255, 255, 255},
-                                 {-1, 1, 0, u0, v1, 255, 255, 255, 255}};
-    Quad(corners, texture, FlatMode::Picture, true);
+    if (!backgroundRead) glGenFramebuffers(1, &backgroundRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backgroundRead);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const auto at = [](float v) { return static_cast<GLint>(std::lround(v)); };
+    const bool sameSize = at(sx1) - at(sx0) == x1 - x0 && at(sy1) - at(sy0) == y1 - y0;
+    glBlitFramebuffer(at(sx0), at(sy0), at(sx1), at(sy1), x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    ++stats.drawCalls;
 }
 
 void SceneRenderer::Gpu::AddMesh(const SceneItem& item, uint32_t index, const Matrix4x4& view) {
