@@ -1,13 +1,12 @@
 # The two commands of the README, plus the build steps they share.
-#   make demo   set up, build and run the main job
+#   make demo   set up, build and play the demo book (a window, or headless into out/demo)
 #   make test   set up, build and run every test (unit, scenario, a bounded fuzz run)
-#   make play   set up, build and play the demo book in a window
 JOBS ?= $(shell nproc)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 FUZZ_SECONDS ?= 20
 
-.PHONY: demo play test setup build asan tsan bench fuzz fuzz-build clean
+.PHONY: demo scenarios test setup build asan tsan bench fuzz fuzz-build clean
 
 setup:
 	@scripts/setup
@@ -17,12 +16,19 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The demo book, its pages seen by the virtual camera: in a window where there is a display
+# (close it or press Escape to stop), else headless for 20 s into out/demo (PNGs and run.mp4).
 demo: build
-	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
+	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
+	  $(BUILD)/lumipage run content/demo --camera virtual; \
+	else \
+	  echo "demo: no display; playing headless into out/demo"; \
+	  $(BUILD)/lumipage run content/demo --camera virtual --headless --seconds 20 --every 15 --out out/demo; \
+	fi
 
-# The demo book in a window, from its first scene (close the window or press Escape to stop).
-play: build
-	$(BUILD)/lumipage run content/demo
+# The demo's scenarios: each step played headless and checked, with its trace.
+scenarios: build
+	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
 
 # The fuzzers need a build of their own (address sanitizer and coverage instrumentation), which
 # makes only the fuzz executables and the layers they load. They are built before the tests run
