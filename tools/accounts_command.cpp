@@ -226,14 +226,23 @@ backend::Outcome<Named> FindChildren(EmbeddedStore& store, const std::string& wh
     return Result::Ok(std::move(named));
 }
 
-// Exactly one child for commands that change one; otherwise the problem, for `err`.
-std::string OneChild(const Named& named, const std::string& who) {
-    if (named.parent) return "\"" + Printable(who) + "\" is a parent; name one child by its id or nickname";
-    if (named.children.empty()) return "there is no child with the id or nickname " + Printable(who);
-    if (named.children.size() == 1) return {};
-    std::string ids;
-    for (const auto& child : named.children) ids += (ids.empty() ? "" : ", ") + child.id;
-    return "several children are called " + Printable(who) + " (ids " + ids + "); name one by its id";
+// The one child `who` names, for commands that change one; otherwise the exit code, once the
+// problem is said.
+int OneNamedChild(EmbeddedStore& store, const AccountsOptions& options, AccountsIo& io, const std::string& who,
+                  backend::StoredDocument& found) {
+    const auto named = FindChildren(store, who);
+    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
+    const std::vector<backend::StoredDocument>& children = named.value->children;
+    if (named.value->parent)
+        return BadInput(io, options.store, "\"" + Printable(who) + "\" is a parent; name one child by its id or nickname");
+    if (children.empty()) return BadInput(io, options.store, "there is no child with the id or nickname " + Printable(who));
+    if (children.size() > 1) {
+        std::string ids;
+        for (const auto& child : children) ids += (ids.empty() ? "" : ", ") + child.id;
+        return BadInput(io, options.store, "several children are called " + Printable(who) + " (ids " + ids + "); name one by its id");
+    }
+    found = children.front();
+    return 0;
 }
 
 // Asks on a terminal; elsewhere only --yes goes ahead.
@@ -387,10 +396,8 @@ int UnblockCommand(const AccountsOptions& options, const std::string& email, Acc
 int RenameChildCommand(const AccountsOptions& options, const std::string& child, const std::string& nick, AccountsIo io) {
     auto store = OpenStore(options, false, io);
     if (!store) return 1;
-    const auto named = FindChildren(*store, child);
-    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
-    if (std::string problem = OneChild(*named.value, child); !problem.empty()) return BadInput(io, options.store, problem);
-    const backend::StoredDocument& found = named.value->children.front();
+    backend::StoredDocument found;
+    if (const int code = OneNamedChild(*store, options, io, child, found)) return code;
     const auto renamed = store->RenameChild(found.id, nick);
     if (!renamed.ok()) return Report(io, options.store, renamed.failure, renamed.error);
     io.out << "Child " << found.id << " is now called " << Printable(backend::embedded::Trimmed(nick)) << ".\n";
@@ -400,10 +407,8 @@ int RenameChildCommand(const AccountsOptions& options, const std::string& child,
 int RemoveChildCommand(const AccountsOptions& options, const std::string& child, AccountsIo io) {
     auto store = OpenStore(options, false, io);
     if (!store) return 1;
-    const auto named = FindChildren(*store, child);
-    if (!named.ok()) return Report(io, options.store, named.failure, named.error);
-    if (std::string problem = OneChild(*named.value, child); !problem.empty()) return BadInput(io, options.store, problem);
-    const backend::StoredDocument& found = named.value->children.front();
+    backend::StoredDocument found;
+    if (const int code = OneNamedChild(*store, options, io, child, found)) return code;
     const auto documents = store->ChildDocuments(found.id);
     if (!documents.ok()) return Report(io, options.store, documents.failure, documents.error);
     const std::string what = "Remove child " + Printable(FieldText(found.fields, "ChildNick")) + " (id " + found.id + ") and " +

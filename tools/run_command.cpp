@@ -13,6 +13,7 @@
 #include "platform/ar/tracker.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/services/temp_folder.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window_input.h"
@@ -31,25 +32,6 @@ std::string Fixed(double value, int digits = 2) {
 }
 
 double MsSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-// A headless run keeps its preferences and stored data in a folder of its own, removed
-// afterwards, so what an earlier run stored cannot change this one.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device entropy;
-        path_ = std::filesystem::temp_directory_path() / ("lumipage-run-" + std::to_string(entropy()) + std::to_string(entropy()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::vector<std::string> SceneNames(const std::filesystem::path& content) {
     std::vector<std::string> names;
@@ -203,7 +185,7 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
     // Headless runs repeat: a fixed seed, fresh stored data, and work beside the frame waited for.
     std::optional<TempFolder> data;
-    if (options.headless) data.emplace();
+    if (options.headless) data.emplace("lumipage-run-");
     RuntimeOptions runtimeOptions;
     runtimeOptions.contentPath = options.content;
     if (data) runtimeOptions.persistentDataPath = data->path();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ostream>
-#include <random>
 
 #include "app/sim/scenario_backend.h"
 #include "app/sim/scenario_camera.h"
@@ -13,6 +12,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/routine/routine_scheduler.h"
@@ -22,24 +22,6 @@
 namespace lp::sim {
 
 namespace {
-
-// A folder of its own for the run's stored preferences and data, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device entropy;
-        path_ = std::filesystem::temp_directory_path() / ("lumipage-sim-" + std::to_string(entropy()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 bool JsonNear(const Json& actual, const Json& expected) {
     if (actual.is_number() && expected.is_number()) {
@@ -432,7 +414,7 @@ private:
 
     const Scenario& s_;
     std::ostream& out_;
-    TempFolder data_;
+    TempFolder data_{"lumipage-sim-"};
     ScenarioBackend backend_{data_.path()};
     Runtime* runtime_ = nullptr;
     ar::ScriptedTracker* tracker_ = nullptr;
