@@ -4,11 +4,35 @@
 #include <memory>
 #include <ostream>
 
+#include "platform/engine/load_error.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/render/mesh.h"
+#include "platform/engine/render/mesh_renderer.h"
 #include "platform/engine/scene_loader.h"
+#include "platform/render/mesh_files.h"
 
 namespace lp::tools {
+
+namespace {
+
+// Mesh files load by their header; the renderer reads them whole when first drawn, so the check
+// reads them as it will: a damaged one would draw nothing.
+std::string DamagedMeshes(const std::vector<GameObject*>& roots) {
+    std::string problems;
+    for (GameObject* root : roots)
+        for (const MeshRenderer* renderer : root->GetComponentsInChildren<MeshRenderer>(true)) {
+            const std::shared_ptr<Mesh>& mesh = renderer->mesh;
+            if (!mesh || mesh->primitive != PrimitiveType::None) continue;
+            render::MeshData data;
+            std::string why;
+            if (!render::LoadMeshFile(*mesh, data, &why))
+                problems += (problems.empty() ? "" : "; ") + std::string("mesh \"") + mesh->path + "\" cannot be drawn: " + why;
+        }
+    return problems;
+}
+
+}  // namespace
 
 int CheckContent(const std::filesystem::path& content, std::ostream& out) {
     const auto scenes = content / "scenes";
@@ -26,7 +50,9 @@ int CheckContent(const std::filesystem::path& content, std::ostream& out) {
         try {
             const SceneFile scene = ReadSceneFile(file);
             const auto roots = InstantiateScene(runtime, scene, runtime.assets());
+            const std::string damaged = DamagedMeshes(roots);
             for (GameObject* root : roots) runtime.DiscardStaged(root);
+            if (!damaged.empty()) throw LoadError(file.string(), "", damaged);
             out << "ok      " << file.filename().string() << " (" << roots.size() << " root objects)\n";
         } catch (const LoadError& e) {
             ++bad;

@@ -49,16 +49,7 @@ const GpuMesh* MeshCache::Get(const std::shared_ptr<Mesh>& mesh) {
 void MeshCache::Build(const Mesh& mesh, GpuMesh& gpu) {
     MeshData data;
     std::string why;
-    bool ok = false;
-    try {
-        const std::filesystem::path file = CurrentAssets().Resolve(mesh.path);
-        if (mesh.format == "obj") ok = LoadObj(file, data, &why);
-        else if (mesh.format == "gltf" || mesh.format == "glb") ok = LoadGltf(file, mesh.format == "glb", data, &why);
-        else why = "not a mesh format the renderer reads";
-    } catch (const std::exception& e) {
-        why = e.what();
-    }
-    if (!ok) {
+    if (!LoadMeshFile(mesh, data, &why)) {
         gpu.failed = true;
         if (warnedFiles_.insert(mesh.path).second) LogWarning("Cannot draw the mesh \"" + mesh.path + "\": " + why);
         return;
