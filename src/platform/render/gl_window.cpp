@@ -1,9 +1,12 @@
 #include "platform/render/gl_window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace lp::render {
 
@@ -13,6 +16,24 @@ bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+}
+
+// The GL driver is loaded with the first context and unloaded with the last. Kept for the
+// process instead, a window opened again (a test, a change of display) does not load it again,
+// and the memory it keeps from its start-up stays its own rather than an unnamed leak.
+void KeepGlDriverLoaded() {
+    static const bool kept = [] {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+                if (name.ends_with("_dri.so") || name.find("libgallium") != std::string_view::npos)
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
+        return true;
+    }();
+    (void)kept;
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ std::unique_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
                                                             " is too old: lumipage needs OpenGL 3.3 or newer");
     }
     SDL_GL_SetSwapInterval(options.vsync && !options.headless ? 1 : 0);
+    KeepGlDriverLoaded();
     return window;
 }
 
