@@ -12,7 +12,7 @@ void TimelineExperience::Awake() { interactiveTimelines_.Find(*this); }
 
 void TimelineExperience::PlayTimeline(std::shared_ptr<TimelineAsset> timeline, Action completion) {
     OnComplete = std::move(completion);
-    StopCompletionWait();  // one wait per director: a second would reset the page twice
+    StopCompletionWait();  // a wait left behind could not be stopped by a loss
     if (PlayableDirector* director = experienceDirector.get()) {
         director->SetPlayableAsset(std::move(timeline));
         director->Play();
