@@ -64,5 +64,25 @@ TEST_F(Particles, TheTransitionGrowsThenFadesTheScreenOutAndRunsTheCompletion) {
     EXPECT_TRUE(GameObject::Find("Fade/Overlay")->activeSelf());
 }
 
+// The page may be lost while the hand-off runs: the manager hides, the transition goes on.
+TEST_F(Particles, DisconnectingDuringTheTransitionHidesTheManagerButTheHandOffStillCompletes) {
+    manager_->ConnectToExperience(GameObject::Find("Page")->transform());
+    bool done = false;
+    manager_->TransitionEffect([&] { done = true; });
+    runtime_.Step(kDt);
+    manager_->DisconnectFromExperience();
+    EXPECT_FALSE(manager_->gameObject()->activeSelf());
+    for (double t = 0; t < 4.4 + 0.7; t += kDt) runtime_.Step(kDt);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(Particles, WithoutATransitionEffectTheHandOffGoesStraightToTheFade) {
+    manager_->transition = nullptr;
+    bool done = false;
+    manager_->TransitionEffect([&] { done = true; });
+    for (double t = 0; t < 0.7; t += kDt) runtime_.Step(kDt);
+    EXPECT_TRUE(done);
+}
+
 }  // namespace
 }  // namespace lp

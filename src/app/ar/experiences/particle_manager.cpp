@@ -39,15 +39,22 @@ void ParticleManager::DisconnectFromExperience() {
     transform()->SetPosition(Vector3::zero);
 }
 
+namespace {
+void FadeOutThen(const Action& completion) {
+    if (ScreenFade* fade = ScreenFade::Instance()) fade->FadeOut(completion);
+}
+}  // namespace
+
 void ParticleManager::TransitionEffect(Action completion) {
     ParticleSystem* effect = transition.get();
-    if (!effect) return;
+    if (!effect) {  // nothing to show, but the hand-off must still happen
+        FadeOutThen(completion);
+        return;
+    }
     GameObject* carrier = effect->gameObject();
     carrier->SetActive(true);
     Tweens::Get().Scale(carrier, Vector3::zero, Vector3::one * 0.2f, 1.4f).SetOnComplete([carrier, completion] {
-        Tweens::Get().Scale(carrier, Vector3::one * 20.f, 3.f).SetOnComplete([completion] {
-            if (ScreenFade* fade = ScreenFade::Instance()) fade->FadeOut(completion);
-        });
+        Tweens::Get().Scale(carrier, Vector3::one * 20.f, 3.f).SetOnComplete([completion] { FadeOutThen(completion); });
     });
 }
 

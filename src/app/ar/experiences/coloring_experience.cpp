@@ -1,0 +1,33 @@
+#include "app/ar/experiences/coloring_experience.h"
+
+#include "app/vr/gaze_reticle.h"
+#include "platform/engine/registry.h"
+
+namespace lp {
+
+void ColoringExperience::Start() {
+    if (auto* page = dynamic_cast<IColoringPageItem*>(coloringPage.get())) page->SetPageManager(this);
+}
+
+void ColoringExperience::TurnOnExperienceBehavior() {
+    GazeReticle::ToggleInstance(true);
+    if (InteractiveItem* page = coloringPage.get()) page->gameObject()->SetActive(true);
+}
+
+void ColoringExperience::TurnOffExperienceBehavior() {
+    GazeReticle::ToggleInstance(false);
+    if (InteractiveItem* page = coloringPage.get()) page->gameObject()->SetActive(false);
+}
+
+void ColoringExperience::TargetLostBehavior() {
+    TurnOffExperience();
+    if (InteractiveItem* page = coloringPage.get()) page->TargetLost();
+}
+
+namespace {
+[[maybe_unused]] const auto registration = Register<ColoringExperience>("ColoringExperience")
+    .Base<PageExperience>()
+    .Field("coloringPage", &ColoringExperience::coloringPage);
+}  // namespace
+
+}  // namespace lp

@@ -1,0 +1,31 @@
+#pragma once
+// ModelExperience: a page of model stands, one model out at a time. The stands are the
+// InteractiveModels on its object and below, inactive ones included.
+#include "app/ar/experiences/experience_items.h"
+#include "app/ar/page_experience.h"
+
+namespace lp {
+
+class ModelExperience : public PageExperience {
+public:
+    const ItemList<IModelItem>& modelArray() const { return modelArray_; }
+
+    // Puts back every model that is out.
+    void TurnOffCurrentModel();
+    void ManageModelParticles(bool state) { modelArray_.SetOutlines(state); }
+
+    void Awake() override;
+    void Start() override;
+
+protected:
+    void TurnOnExperienceBehavior() override;
+    void TurnOffExperienceBehavior() override;
+    void ResetExperienceBehavior() override { TurnOffCurrentModel(); }
+    void TargetFoundBehavior() override {}
+    void TargetLostBehavior() override;
+
+private:
+    ItemList<IModelItem> modelArray_;
+};
+
+}  // namespace lp
