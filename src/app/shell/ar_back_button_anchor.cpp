@@ -27,6 +27,7 @@ void ARBackButtonAnchor::DisconnectFromExperience() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ARBackButtonAnchor>("ARBackButtonAnchor")
+    .StateProperty("CurrentExperience", [](const ARBackButtonAnchor& a) { return Ref<ExperienceControl>(a.CurrentExperience()); })
     .Op("ConnectToExperience", &ARBackButtonAnchor::ConnectToExperience)
     .Op("DisconnectFromExperience", &ARBackButtonAnchor::DisconnectFromExperience);
 }  // namespace

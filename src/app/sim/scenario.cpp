@@ -22,6 +22,7 @@ constexpr StepEntry kSteps[] = {
     {"frames", StepKind::Frames},   {"seconds", StepKind::Seconds},
     {"call", StepKind::Call},       {"click", StepKind::Click},
     {"type", StepKind::Type},       {"touches", StepKind::Touches},
+    {"pinch", StepKind::Pinch},
     {"pause", StepKind::Pause},     {"focus", StepKind::Focus},
     {"expect", StepKind::Expect},   {"track", StepKind::Track},
     {"look", StepKind::Look},       {"noTrackingState", StepKind::NoTrackingState},
@@ -140,6 +141,24 @@ void CheckStep(StepKind kind, const Json& v, ReadContext& ctx) {
                 if (!ok) ctx.Fail("a touch is [x, y] or [x, y, dx, dy]");
             }
             break;
+        case StepKind::Pinch: {
+            RequireKeys(v, {"at", "from", "by", "seconds"}, {"from", "by", "seconds"}, ctx);
+            if (v.contains("at")) {
+                auto scope = ctx.Enter("at");
+                const Json& at = v["at"];
+                if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number())
+                    ctx.Fail("expected a screen point [x, y]");
+            }
+            for (const char* key : {"from", "by"}) {
+                auto scope = ctx.Enter(key);
+                if (!v[key].is_number()) ctx.Fail("expected a number of pixels, got " + DescribeJson(v[key]));
+            }
+            auto scope = ctx.Enter("seconds");
+            if (!v["seconds"].is_number() || !(v["seconds"].get<double>() > 0)) ctx.Fail("expected a number of seconds more than 0");
+            if (v["from"].is_number() && v["by"].is_number() && v["from"].get<double>() + v["by"].get<double>() < 0)
+                ctx.Fail("the fingers cannot close past each other (from + by < 0)");
+            break;
+        }
         case StepKind::Pause:
         case StepKind::Focus:
             if (!v.is_boolean()) ctx.Fail("expected true or false, got " + DescribeJson(v));

@@ -11,7 +11,7 @@
 namespace lp::sim {
 
 enum class StepKind {
-    Frames, Seconds, Call, Click, Type, Touches, Pause, Focus, Expect,
+    Frames, Seconds, Call, Click, Type, Touches, Pinch, Pause, Focus, Expect,
     Track, Look, NoTrackingState, Backend,  // handled by the systems that own them
 };
 

@@ -1,5 +1,6 @@
 #include "app/sim/scenario_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -131,6 +132,7 @@ private:
             case StepKind::Click: Click(v.get<std::string>()); break;
             case StepKind::Type: Type(v["field"].get<std::string>(), v["text"].get<std::string>()); break;
             case StepKind::Touches: SetTouches(v); break;
+            case StepKind::Pinch: Pinch(v); break;
             case StepKind::Pause: runtime_->SetPaused(v.get<bool>()); break;
             case StepKind::Focus: runtime_->SetFocused(v.get<bool>()); break;
             case StepKind::Expect: Expect(v); break;
@@ -305,6 +307,23 @@ private:
             heldTouches_.push_back(touch);
         }
         touchesFresh_ = true;
+    }
+
+    // Two fingers either side of `at` on a horizontal line, `from` pixels apart: down for a
+    // frame, their distance then changing by `by` evenly over `seconds`, then lifted.
+    void Pinch(const Json& v) {
+        const Vector2 at = v.contains("at") ? Vector2{v["at"][0].get<float>(), v["at"][1].get<float>()}
+                                            : Vector2{runtime_->screen().width / 2.f, runtime_->screen().height / 2.f};
+        const float from = v["from"].get<float>(), by = v["by"].get<float>();
+        const int frames = std::max(1, static_cast<int>(std::ceil(v["seconds"].get<double>() / s_.dt - 1e-6)));
+        const float step = by / (2.f * static_cast<float>(frames));
+        SetTouches(Json::array({Json::array({at.x - from / 2, at.y}), Json::array({at.x + from / 2, at.y})}));
+        Frame();
+        heldTouches_[0].deltaPosition = {-step, 0.f};
+        heldTouches_[1].deltaPosition = {step, 0.f};
+        for (int i = 0; i < frames; ++i) Frame();
+        SetTouches(Json::array());
+        Frame();
     }
 
     void ApplyTouches() {
