@@ -4,6 +4,7 @@
 // its own up axis, until TurnOffModel() puts it back.
 #include <string>
 
+#include "app/ar/experiences/experience_items.h"
 #include "app/interaction/interactive_item.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/math/vector3.h"
@@ -12,7 +13,7 @@ namespace lp {
 
 class ModelControl;
 
-class InteractiveModel : public InteractiveItem {
+class InteractiveModel : public InteractiveItem, public IModelItem {
 public:
     Ref<GameObject> model;
     float secondsPerRevolution = 2.f;
@@ -20,14 +21,14 @@ public:
     std::string audioID;
     bool spin = true;  // authored with the stand; the model spins whenever it is shown
 
-    bool modelPlaying() const { return modelPlaying_; }
+    bool modelPlaying() const override { return modelPlaying_; }
     const Vector3& scale() const { return scale_; }
     ModelControl* modelExperience() const;
     // `control` must be a component (the model page experience); anything else clears it.
-    void SetModelControl(ModelControl* control);
+    void SetModelControl(ModelControl* control) override;
 
     // Puts the model back: hidden, no longer spinning, the outlines shown again.
-    void TurnOffModel();
+    void TurnOffModel() override;
     void TargetLost() override;
 
 protected:

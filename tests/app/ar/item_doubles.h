@@ -85,7 +85,7 @@ class ModelStand : public BusyItem<ModelExperience, IModelItem> {
 public:
     bool modelPlaying() const override { return playing; }
     void TurnOffModel() override { Stop(); }
-    void SetModelControl(ModelExperience* c) override { control = c; }
+    void SetModelControl(ModelControl* c) override { control = dynamic_cast<ModelExperience*>(c); }
 
 protected:
     void StopSiblings() override { control->TurnOffCurrentModel(); }

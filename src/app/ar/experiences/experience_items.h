@@ -14,6 +14,7 @@ namespace lp {
 
 class AudioExperience;
 class ColoringExperience;
+class ModelControl;
 class ModelExperience;
 class PlayableDirector;
 class SpriteRenderer;
@@ -61,7 +62,7 @@ class IModelItem {  // InteractiveModel
 public:
     virtual bool modelPlaying() const = 0;
     virtual void TurnOffModel() = 0;
-    virtual void SetModelControl(ModelExperience* control) = 0;
+    virtual void SetModelControl(ModelControl* control) = 0;
 
 protected:
     virtual ~IModelItem() = default;

@@ -3,16 +3,17 @@
 // InteractiveModels on its object and below, inactive ones included.
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/model_control.h"
 
 namespace lp {
 
-class ModelExperience : public PageExperience {
+class ModelExperience : public PageExperience, public ModelControl {
 public:
     const ItemList<IModelItem>& modelArray() const { return modelArray_; }
 
     // Puts back every model that is out.
-    void TurnOffCurrentModel();
-    void ManageModelParticles(bool state) { modelArray_.SetOutlines(state); }
+    void TurnOffCurrentModel() override;
+    void ManageModelParticles(bool state) override { modelArray_.SetOutlines(state); }
 
     void Awake() override;
     void Start() override;
