@@ -49,25 +49,29 @@ void InteractiveVideo::ClickedBehavior() {
 
 Routine InteractiveVideo::Play() {
     const Ref<InteractiveVideo> self(this);
+    const uint32_t run = ++playCount_;
+    // Turned off during a hand-off, the routine outlives the turn-off; it must not then book
+    // the unwatched video or play it again.
+    const auto over = [self, run] { return !self || self->playCount_ != run; };
     clipFailed_ = false;
     if (video_) {
         const Ref<VideoPlayer> player = videoPlayer_;
         if (!player) co_return;
         player->Prepare();
-        co_await WaitUntil([self, player] { return !self || !player || player->isPrepared() || self->clipFailed_; });
-        if (!self || !player) co_return;
+        co_await WaitUntil([over, self, player] { return over() || !player || player->isPrepared() || self->clipFailed_; });
+        if (over() || !player) co_return;
         if (!clipFailed_) {
             if (Renderer* surface = GetComponent<Renderer>()) surface->SetEnabled(true);
             player->Play();
-            co_await WaitWhile([self, player] { return self && player && player->isPlaying(); });
-            if (!self) co_return;
+            co_await WaitWhile([over, player] { return !over() && player && player->isPlaying(); });
+            if (over()) co_return;
         }
     } else {
         const Ref<PlayableDirector> timeline = director_;
         if (!timeline) co_return;
         timeline->Play();
-        co_await WaitWhile([timeline] { return timeline && timeline->isPlaying(); });
-        if (!self) co_return;
+        co_await WaitWhile([over, timeline] { return !over() && timeline && timeline->isPlaying(); });
+        if (over()) co_return;
     }
     PlaybackEnded(!clipFailed_);
 }
@@ -85,6 +89,7 @@ void InteractiveVideo::PlaybackEnded(bool watched) {
 }
 
 void InteractiveVideo::TurnOffVideo() {
+    ++playCount_;
     videoPlaying_ = false;
     SetIsTriggered(false);
     // During a hand-off the scheduler runs the transition into the next scene.

@@ -52,6 +52,7 @@ private:
     bool video_ = false;
     bool videoPlaying_ = false;
     bool clipFailed_ = false;  // the player reported its clip damaged since the last click
+    uint32_t playCount_ = 0;   // bumped by each click and turn-off: a play routine left behind ends
     uint64_t errorToken_ = 0;
 };
 

@@ -126,6 +126,10 @@ public:
     }
 };
 
+Routine Forever() {
+    for (;;) co_await NextFrame();
+}
+
 class MediaItemsTest : public test::AccountTest {
 protected:
     void SetUp() override {
@@ -299,12 +303,9 @@ TEST_F(MediaItemsTest, AVideoItemWithoutAPlayerPlaysItsDirectorsTimeline) {
     EXPECT_EQ(DocumentOf("AppExpProgress"), nullptr);
 }
 
-Routine Forever() {
-    for (;;) co_await NextFrame();
-}
-
-// Turning a video off ends every routine of the shared scheduler, except during a hand-off.
-TEST_F(MediaItemsTest, TurningAVideoOffStopsTheSchedulersRoutinesUnlessAHandOffIsUnderWay) {
+// Turning a video off ends every routine of the shared scheduler, except during a hand-off;
+// then its own play routine is left running too, and must neither book nor restart the video.
+TEST_F(MediaItemsTest, AVideoTurnedOffDuringAHandOffLeavesTheSchedulerRunningAndBooksNothing) {
     auto* host = Experience<VideoHost>("Videos");
     InteractiveVideo* item = Video("Mars", 0.f, host, Clip("clip.mp4"));
     Activate(host);
@@ -313,9 +314,14 @@ TEST_F(MediaItemsTest, TurningAVideoOffStopsTheSchedulersRoutinesUnlessAHandOffI
         StereoVRHelper::transitioning() = handOff;
         const RoutineHandle other = RoutineScheduler::Get().Run(Forever());
         item->Clicked();
+        StepUntil([&] { return item->videoPlayer()->isPlaying(); });
+        ASSERT_TRUE(item->videoPlayer()->isPrepared());
         item->TurnOffVideo();
         EXPECT_EQ(RoutineScheduler::Get().IsRunning(other), handOff);
+        scene->Step(8);  // past the clip's end
         EXPECT_FALSE(item->videoPlaying());
+        EXPECT_FALSE(item->videoPlayer()->isPlaying());
+        EXPECT_EQ(DocumentOf("AppExpProgress"), nullptr);
         RoutineScheduler::Get().StopAll();
     }
     StereoVRHelper::transitioning() = false;
