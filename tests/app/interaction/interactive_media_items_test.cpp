@@ -22,6 +22,7 @@
 #include "app/interaction/media_item_hosts.h"
 #include "app/vr/gaze_test_scene.h"
 #include "app/vr/stereo_vr_helper.h"
+#include "platform/engine/load_error.h"
 #include "platform/engine/render/material.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/render/mesh_renderer.h"
@@ -521,6 +522,49 @@ TEST_F(MediaItemsTest, ATimelineItemTurnsEveryExperienceOnItsObjectOffThenOnWhen
     EXPECT_EQ(host->turnedOn, 1);
     EXPECT_EQ(neighbour->turnedOn, 1);
 }
+
+// ---- authored settings ----------------------------------------------------------------------
+
+// A page scene with one item; a bad reference in it is reported by file and JSON path.
+struct BadReference {
+    std::string what;
+    std::string item;  // the item's component JSON
+    std::string path;
+    std::string problem;
+};
+
+class MediaItemBadReference : public MediaItemsTest, public ::testing::WithParamInterface<BadReference> {};
+
+TEST_P(MediaItemBadReference, FailsToLoadNamingTheFileAndTheSetting) {
+    const BadReference& bad = GetParam();
+    content.Scene("Page", R"({ "name": "Page", "objects": [
+        { "name": "Plain" },
+        { "name": "Item", "components": [ )" + bad.item + R"( ] } ] })");
+    try {
+        runtime.scenes().LoadSceneNow("Page");
+        FAIL() << "loaded " << bad.what;
+    } catch (const LoadError& e) {
+        EXPECT_NE(e.file().find("Page.json"), std::string::npos) << e.what();
+        EXPECT_EQ(e.jsonPath(), bad.path) << e.what();
+        EXPECT_NE(e.problem().find(bad.problem), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MediaItems, MediaItemBadReference,
+    ::testing::Values(
+        BadReference{"a picture that is not a sprite",
+                     R"({ "type": "InteractiveImage", "image": { "ref": "Plain", "component": "SpriteRenderer" } })",
+                     "/objects/1/components/0/image", "SpriteRenderer"},
+        BadReference{"a pop-up panel that is not there", R"({ "type": "InteractivePopup", "pivot": { "ref": "Gone" } })",
+                     "/objects/1/components/0/pivot", "Gone"},
+        BadReference{"a 360 clip that is not there",
+                     R"({ "type": "InteractiveVideo360", "videoClip": { "asset": "clips/gone.mp4" } })",
+                     "/objects/1/components/0/videoClip", "clips/gone.mp4"},
+        BadReference{"a presenter given as a timeline",
+                     R"({ "type": "InteractiveSciencePopup", "professor": { "asset": "timelines/x.timeline.json" } })",
+                     "/objects/1/components/0/professor", "expected a reference"}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace lp
