@@ -1,6 +1,6 @@
 // Media items on a page, with a signed-in child so booked steps land in the store: one video
-// of an experience at a time, a damaged clip beside working ones, sounds, fading pictures,
-// pop-ups, the presenter and the timeline that takes over the page.
+// of an experience at a time, a damaged clip beside working ones, the 360-video doorway,
+// sounds, fading pictures, pop-ups, the presenter and the timeline that takes over the page.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,12 +13,14 @@
 
 #include "app/account/account_fixture.h"
 #include "app/account/record_progress.h"
+#include "app/account/record_progress_assist.h"
 #include "app/interaction/interactive_audio.h"
 #include "app/interaction/interactive_image.h"
 #include "app/interaction/interactive_popup.h"
 #include "app/interaction/interactive_science_popup.h"
 #include "app/interaction/interactive_timeline.h"
 #include "app/interaction/interactive_video.h"
+#include "app/interaction/interactive_video360.h"
 #include "app/interaction/media_item_hosts.h"
 #include "app/vr/gaze_test_scene.h"
 #include "app/vr/stereo_vr_helper.h"
@@ -328,6 +330,35 @@ TEST_F(MediaItemsTest, AVideoTurnedOffDuringAHandOffLeavesTheSchedulerRunningAnd
     StereoVRHelper::transitioning() = false;
     item->TargetLost();
     EXPECT_FALSE(item->gameObject()->activeSelf());
+}
+
+// ---- InteractiveVideo360 -------------------------------------------------------------------
+
+class Video360Host : public QuietExperience<Video360ItemHost> {
+public:
+    std::vector<std::pair<float, std::shared_ptr<VideoClip>>> played;  // rotation at the time, clip
+    void PlayVideo(std::shared_ptr<VideoClip> clip) override { played.emplace_back(CorrectiveRotation, std::move(clip)); }
+};
+
+TEST_F(MediaItemsTest, A360DoorwayHandsItsClipAndRotationOverAndLeavesItsStepForTheNextScene) {
+    auto* host = Experience<Video360Host>("Doorways");
+    GameObject* object = ItemObject("Doorway", 0.f, host);
+    Recorder(object, "Comet");
+    auto* item = object->AddComponent<InteractiveVideo360>();
+    item->videoClip = Clip("room.mp4");
+    item->CorrectiveRotation = 35.f;
+    item->SetPageExperience(host);
+    Activate(host);
+
+    item->Clicked();
+    ASSERT_EQ(host->played.size(), 1u);
+    EXPECT_EQ(host->played[0].first, 35.f);
+    EXPECT_EQ(host->played[0].second, item->videoClip);
+    const RecordProgress* floater = RecordProgressAssist::instance()->floatingRecorder();
+    ASSERT_NE(floater, nullptr);
+    EXPECT_EQ(floater->stepNum, "Comet");
+    EXPECT_EQ(DocumentOf("AppExpProgress"), nullptr) << "booked by the 360-video scene, not here";
+    EXPECT_FALSE(item->IsTriggered());
 }
 
 // ---- InteractiveAudio -----------------------------------------------------------------------
