@@ -63,7 +63,7 @@ class VideoPanel : public BusyItem<VideoExperience, IVideoItem> {
 public:
     bool videoPlaying() const override { return playing; }
     void TurnOffVideo() override { Stop(); }
-    void SetVideoControl(VideoExperience* c) override { control = c; }
+    void SetVideoControl(VideoItemHost* c) override { control = dynamic_cast<VideoExperience*>(c); }
 
 protected:
     void StopSiblings() override { control->TurnOffCurrentVideo(); }
@@ -74,7 +74,7 @@ class AudioIcon : public BusyItem<AudioExperience, IAudioItem> {
 public:
     bool audioPlaying() const override { return playing; }
     void TurnOffAudio() override { Stop(); }
-    void SetAudioControl(AudioExperience* c) override { control = c; }
+    void SetAudioControl(AudioItemHost* c) override { control = dynamic_cast<AudioExperience*>(c); }
 
 protected:
     void StopSiblings() override { control->TurnOffCurrentAudio(); }
@@ -116,7 +116,7 @@ public:
     float fadeTime = 1.f;
     int completions = 0;
 
-    SpriteRenderer* image() const override { return transform()->GetChild(1)->gameObject()->GetComponent<SpriteRenderer>(); }
+    SpriteRenderer* pictureRenderer() const override { return transform()->GetChild(1)->gameObject()->GetComponent<SpriteRenderer>(); }
     void turnOffParticles() override { animatingImage = false; }
     ImageExperience* experience() const { return static_cast<ImageExperience*>(pageExperience.get()); }
 
@@ -130,7 +130,7 @@ protected:
     void ClickedBehavior() override {
         experience()->ManageImageParticles(false);
         animatingImage = true;
-        experience()->AnimateImage(image(), fadeTime, "Chime", nullptr, GetComponent<RecordProgress>(), [this] {
+        experience()->AnimateImage(pictureRenderer(), fadeTime, "Chime", nullptr, GetComponent<RecordProgress>(), [this] {
             ++completions;
             animatingImage = false;
         });

@@ -124,7 +124,7 @@ protected:
         page->TurnOnExperience();
         ParentData::state().parent = backend::User{"P1", "p@example.org"};
     }
-    float Alpha(int i) const { return pictures[i]->image()->color.a; }
+    float Alpha(int i) const { return pictures[i]->pictureRenderer()->color.a; }
 
     ImageExperience* page = nullptr;
     test::PictureItem* pictures[2] = {};
@@ -136,14 +136,14 @@ TEST_F(PicturePages, APictureFadesInBooksItsStepAndResetsThePageWhenItResetsOnCo
     EXPECT_FALSE(OutlineShown(pictures[1]));
     Run(0.5);
     EXPECT_NEAR(Alpha(0), 0.5f, 1e-4f);
-    EXPECT_EQ(pictures[0]->image()->color.g, 0.5f) << "only the alpha moves";
+    EXPECT_EQ(pictures[0]->pictureRenderer()->color.g, 0.5f) << "only the alpha moves";
     EXPECT_TRUE(ParentData::state().waitingSteps.empty());
     Run(0.5);
     ASSERT_EQ(ParentData::state().waitingSteps.size(), 1u);
     EXPECT_EQ(ParentData::state().waitingSteps[0].experiment, "Colours");
     EXPECT_EQ(ParentData::state().waitingSteps[0].step, "Picture0");
     EXPECT_EQ(Alpha(0), 0.f) << "the reset makes every picture transparent again";
-    EXPECT_EQ(pictures[0]->image()->color.r, 1.f);
+    EXPECT_EQ(pictures[0]->pictureRenderer()->color.r, 1.f);
     EXPECT_EQ(pictures[0]->completions, 1);
     EXPECT_TRUE(pictures[0]->gameObject()->activeSelf()) << "turned off and on again";
     Run(1.0);

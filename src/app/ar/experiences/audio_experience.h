@@ -3,16 +3,17 @@
 // the InteractiveAudios on its object and below, inactive ones included.
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 
 namespace lp {
 
-class AudioExperience : public PageExperience {
+class AudioExperience : public AudioItemHost {
 public:
     const ItemList<IAudioItem>& audioArray() const { return audioArray_; }
 
     // Stops every icon that is playing.
-    void TurnOffCurrentAudio();
-    void ManageAudioParticles(bool state) { audioArray_.SetOutlines(state); }
+    void TurnOffCurrentAudio() override;
+    void ManageAudioParticles(bool state) override { audioArray_.SetOutlines(state); }
 
     void Awake() override;
     void Start() override;

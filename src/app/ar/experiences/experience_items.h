@@ -13,6 +13,7 @@
 namespace lp {
 
 class AudioExperience;
+class AudioItemHost;
 class ColoringExperience;
 class ModelControl;
 class ModelExperience;
@@ -20,12 +21,13 @@ class PlayableDirector;
 class SpriteRenderer;
 class TimelineAsset;
 class VideoExperience;
+class VideoItemHost;
 
 class IVideoItem {  // InteractiveVideo
 public:
     virtual bool videoPlaying() const = 0;
     virtual void TurnOffVideo() = 0;
-    virtual void SetVideoControl(VideoExperience* control) = 0;
+    virtual void SetVideoControl(VideoItemHost* control) = 0;
 
 protected:
     virtual ~IVideoItem() = default;
@@ -35,7 +37,7 @@ class IAudioItem {  // InteractiveAudio
 public:
     virtual bool audioPlaying() const = 0;
     virtual void TurnOffAudio() = 0;
-    virtual void SetAudioControl(AudioExperience* control) = 0;
+    virtual void SetAudioControl(AudioItemHost* control) = 0;
 
 protected:
     virtual ~IAudioItem() = default;
@@ -51,7 +53,7 @@ protected:
 
 class IImageItem {  // InteractiveImage
 public:
-    virtual SpriteRenderer* image() const = 0;
+    virtual SpriteRenderer* pictureRenderer() const = 0;  // the picture the item fades in
     virtual void turnOffParticles() = 0;
 
 protected:

@@ -16,7 +16,7 @@ namespace lp {
 void ImageExperience::Awake() {
     interactiveImages_.Find(*this);
     images_.clear();
-    interactiveImages_.ForEach([this](InteractiveItem&, IImageItem& picture) { images_.emplace_back(picture.image()); });
+    interactiveImages_.ForEach([this](InteractiveItem&, IImageItem& picture) { images_.emplace_back(picture.pictureRenderer()); });
 }
 
 void ImageExperience::ManageImageParticles(bool state) {
@@ -95,7 +95,7 @@ void ImageExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ImageExperience>("ImageExperience")
-    .Base<PageExperience>()
+    .Base<ImageItemHost>()
     .Field("resetOnComplete", &ImageExperience::resetOnComplete)
     .StateProperty("interactiveImages", [](const ImageExperience& e) { return e.interactiveImages().items(); })
     .StateProperty("leanID", [](const ImageExperience& e) { return e.leanID(); })

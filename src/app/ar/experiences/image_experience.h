@@ -8,6 +8,7 @@
 
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 #include "platform/engine/event.h"
 #include "platform/engine/ref.h"
 
@@ -17,7 +18,7 @@ class ParticleSystem;
 class RecordProgress;
 class SpriteRenderer;
 
-class ImageExperience : public PageExperience {
+class ImageExperience : public ImageItemHost {
 public:
     bool resetOnComplete = false;
 
@@ -28,12 +29,12 @@ public:
 
     // Shows or hides the outlines of the pictures and of the page's other items beside them;
     // the pictures' own renderers go off either way.
-    void ManageImageParticles(bool state);
+    void ManageImageParticles(bool state) override;
     // Fades `sprite` in over `time` seconds with the sound `audio` and, when given, `particles`
     // playing; at the end books the step with `progress` (when given) and, with resetOnComplete,
     // resets the page and runs `completion`.
     void AnimateImage(SpriteRenderer* sprite, float time, const std::string& audio, ParticleSystem* particles,
-                      RecordProgress* progress, Action completion);
+                      RecordProgress* progress, Action completion) override;
     void TurnOffCurrentParticles();
 
     void Awake() override;

@@ -24,7 +24,7 @@ void PopupExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<PopupExperience>("PopupExperience")
-    .Base<PageExperience>()
+    .Base<PopupItemHost>()
     .StateProperty("interactivePopups", [](const PopupExperience& e) { return e.interactivePopups().items(); });
 }  // namespace
 

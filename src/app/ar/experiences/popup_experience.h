@@ -3,10 +3,11 @@
 // items in place; the items are the InteractivePopups on its object and below.
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 
 namespace lp {
 
-class PopupExperience : public PageExperience {
+class PopupExperience : public PopupItemHost {
 public:
     const ItemList<IPopupItem>& interactivePopups() const { return interactivePopups_; }
 

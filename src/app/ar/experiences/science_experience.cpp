@@ -33,7 +33,7 @@ void ScienceExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ScienceExperience>("ScienceExperience")
-    .Base<PageExperience>()
+    .Base<ScienceItemHost>()
     .Field("playableDirector", &ScienceExperience::playableDirector)
     .Field("scienceTimeline", &ScienceExperience::scienceTimeline)
     .StateProperty("sciencePopup", [](const ScienceExperience& e) { return Ref<InteractiveItem>(e.sciencePopup()); });

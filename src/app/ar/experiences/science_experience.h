@@ -6,12 +6,13 @@
 
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 #include "platform/timeline/playable_director.h"
 #include "platform/timeline/timeline_asset.h"
 
 namespace lp {
 
-class ScienceExperience : public PageExperience {
+class ScienceExperience : public ScienceItemHost {
 public:
     Ref<PlayableDirector> playableDirector;
     std::shared_ptr<TimelineAsset> scienceTimeline;

@@ -63,7 +63,7 @@ void TimelineExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<TimelineExperience>("TimelineExperience")
-    .Base<PageExperience>()
+    .Base<TimelineItemHost>()
     .Field("experienceDirector", &TimelineExperience::experienceDirector)
     .StateProperty("interactiveTimelines", [](const TimelineExperience& e) { return e.interactiveTimelines().items(); })
     .StateProperty("waitingForCompletion", [](const TimelineExperience& e) { return e.waitingForCompletion(); });

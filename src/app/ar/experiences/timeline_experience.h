@@ -6,6 +6,7 @@
 
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 #include "platform/engine/event.h"
 #include "platform/routine/routine.h"
 #include "platform/timeline/playable_director.h"
@@ -13,7 +14,7 @@
 
 namespace lp {
 
-class TimelineExperience : public PageExperience {
+class TimelineExperience : public TimelineItemHost {
 public:
     Ref<PlayableDirector> experienceDirector;
 
@@ -21,7 +22,7 @@ public:
     bool waitingForCompletion() const { return static_cast<bool>(completionWait_); }
 
     // Plays `timeline` on the director; when it has stopped, resets the page and runs `completion`.
-    void PlayTimeline(std::shared_ptr<TimelineAsset> timeline, Action completion);
+    void PlayTimeline(std::shared_ptr<TimelineAsset> timeline, Action completion) override;
 
     void Awake() override;
 

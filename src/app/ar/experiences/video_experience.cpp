@@ -45,9 +45,7 @@ void VideoExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<VideoExperience>("VideoExperience")
-    .Base<PageExperience>()
-    .Field("videoPlayerMaterial", &VideoExperience::videoPlayerMaterial)
-    .Field("seeThruMaterial", &VideoExperience::seeThruMaterial)
+    .Base<VideoItemHost>()
     .StateProperty("videoArray", [](const VideoExperience& e) { return e.videoArray().items(); })
     .Op("TurnOffCurrentVideo", &VideoExperience::TurnOffCurrentVideo)
     .Op("ManageVideoParticles", &VideoExperience::ManageVideoParticles);

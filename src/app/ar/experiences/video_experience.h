@@ -7,22 +7,20 @@
 
 #include "app/ar/experiences/experience_items.h"
 #include "app/ar/page_experience.h"
+#include "app/interaction/media_item_hosts.h"
 #include "platform/engine/render/material.h"
 
 namespace lp {
 
-class VideoExperience : public PageExperience {
+class VideoExperience : public VideoItemHost {
 public:
-    std::shared_ptr<Material> videoPlayerMaterial;  // a panel's surface while its video plays
-    std::shared_ptr<Material> seeThruMaterial;      // a panel's surface once it is turned off
-
     const ItemList<IVideoItem>& videoArray() const { return videoArray_; }
 
     // Stops every panel that is playing.
-    void TurnOffCurrentVideo();
+    void TurnOffCurrentVideo() override;
     // Shows or hides the outlines of the panels and of the page's other items beside them; the
     // panels' own renderers go off either way (a panel turns its on when its video starts).
-    void ManageVideoParticles(bool state);
+    void ManageVideoParticles(bool state) override;
 
     void Awake() override;
     void Start() override;

@@ -1,0 +1,32 @@
+#include "app/interaction/media_item_hosts.h"
+
+#include "platform/engine/registry.h"
+#include "platform/engine/render/material.h"
+#include "platform/media/video_clip.h"
+
+namespace lp {
+
+namespace {
+[[maybe_unused]] const auto videoHost = Register<VideoItemHost>("VideoItemHost")
+    .Base<PageExperience>()
+    .Field("videoPlayerMaterial", &VideoItemHost::videoPlayerMaterial)
+    .Field("seeThruMaterial", &VideoItemHost::seeThruMaterial)
+    .Op("TurnOffCurrentVideo", &VideoItemHost::TurnOffCurrentVideo)
+    .Op("ManageVideoParticles", &VideoItemHost::ManageVideoParticles);
+[[maybe_unused]] const auto audioHost = Register<AudioItemHost>("AudioItemHost")
+    .Base<PageExperience>()
+    .Op("TurnOffCurrentAudio", &AudioItemHost::TurnOffCurrentAudio)
+    .Op("ManageAudioParticles", &AudioItemHost::ManageAudioParticles);
+[[maybe_unused]] const auto imageHost = Register<ImageItemHost>("ImageItemHost")
+    .Base<PageExperience>()
+    .Op("ManageImageParticles", &ImageItemHost::ManageImageParticles);
+[[maybe_unused]] const auto video360Host = Register<Video360ItemHost>("Video360ItemHost")
+    .Base<PageExperience>()
+    .Field("CorrectiveRotation", &Video360ItemHost::CorrectiveRotation)
+    .Op("PlayVideo", &Video360ItemHost::PlayVideo);
+[[maybe_unused]] const auto timelineHost = Register<TimelineItemHost>("TimelineItemHost").Base<PageExperience>();
+[[maybe_unused]] const auto popupHost = Register<PopupItemHost>("PopupItemHost").Base<PageExperience>();
+[[maybe_unused]] const auto scienceHost = Register<ScienceItemHost>("ScienceItemHost").Base<PageExperience>();
+}  // namespace
+
+}  // namespace lp
