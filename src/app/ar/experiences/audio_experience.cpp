@@ -36,9 +36,7 @@ void AudioExperience::TargetLostBehavior() {
 namespace {
 [[maybe_unused]] const auto registration = Register<AudioExperience>("AudioExperience")
     .Base<AudioItemHost>()
-    .StateProperty("audioArray", [](const AudioExperience& e) { return e.audioArray().items(); })
-    .Op("TurnOffCurrentAudio", &AudioExperience::TurnOffCurrentAudio)
-    .Op("ManageAudioParticles", &AudioExperience::ManageAudioParticles);
+    .StateProperty("audioArray", [](const AudioExperience& e) { return e.audioArray().items(); });
 }  // namespace
 
 }  // namespace lp

@@ -100,7 +100,6 @@ namespace {
     .StateProperty("interactiveImages", [](const ImageExperience& e) { return e.interactiveImages().items(); })
     .StateProperty("leanID", [](const ImageExperience& e) { return e.leanID(); })
     .StateProperty("particleAudio", [](const ImageExperience& e) { return e.particleAudio(); })
-    .Op("ManageImageParticles", &ImageExperience::ManageImageParticles)
     .Op("TurnOffCurrentParticles", &ImageExperience::TurnOffCurrentParticles);
 }  // namespace
 

@@ -46,9 +46,7 @@ void VideoExperience::TargetLostBehavior() {
 namespace {
 [[maybe_unused]] const auto registration = Register<VideoExperience>("VideoExperience")
     .Base<VideoItemHost>()
-    .StateProperty("videoArray", [](const VideoExperience& e) { return e.videoArray().items(); })
-    .Op("TurnOffCurrentVideo", &VideoExperience::TurnOffCurrentVideo)
-    .Op("ManageVideoParticles", &VideoExperience::ManageVideoParticles);
+    .StateProperty("videoArray", [](const VideoExperience& e) { return e.videoArray().items(); });
 }  // namespace
 
 }  // namespace lp
