@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"backend_user_without_password.json", "at /backend: backend/users: each user needs string \"email\" and \"password\""},
                       BadInput{"unknown_target.json", "step 2 (/steps/1): no image target is named \"page-9\""},
                       BadInput{"unknown_look.json", "step 1 (/steps/0): no object at \"Nowhere/Else\""},
-                      BadInput{"camera_without_target.json", "at /steps/0/camera: a camera needs a tracked target"}),
+                      BadInput{"camera_without_target.json", "at /steps/0/camera: a camera needs a tracked target"},
+                      BadInput{"missing_camera_file.json", "at /camera/virtual: cannot open the camera file"}),
     [](const auto& param) { return TestName({std::string(param.param.file), param.index}); });
 
 TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {
@@ -95,6 +96,19 @@ TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {
     EXPECT_NE(trace.str().find("FAILED step 2 (/steps/1): active A: expected false, actual true"), std::string::npos)
         << trace.str();
     EXPECT_NE(trace.str().find("FAILED step 3 (/steps/2): log \"never said\""), std::string::npos) << trace.str();
+}
+
+// A dt written to seven digits is a hair short of 1/30 s: long waits must not gain a frame each.
+TEST(ScenarioRunner, SecondsCoverWholeFramesOfARoundedFrameTime) {
+    test::TempContent content;
+    content.Scene("S", R"({ "name": "S", "objects": [ { "name": "A" } ] })");
+    content.Write("s.json", R"({ "content": ".", "scene": "S", "dt": 0.0333333, "steps": [
+        { "seconds": 1.7 }, { "seconds": 0.2 }, { "seconds": 0.21 }, { "frames": 0 } ] })");
+    std::ostringstream trace;
+    const RunSummary result = RunScenarioFile(content.root() / "s.json", trace);
+    EXPECT_EQ(result.exitCode, 0) << trace.str();
+    for (const char* line : {"step 2 (f51)", "step 3 (f57)", "step 4 (f64)"})
+        EXPECT_NE(trace.str().find(line), std::string::npos) << line << "\n" << trace.str();
 }
 
 TEST(ScenarioRunner, TraceShowsRoutinesAndTweensWhenAsked) {

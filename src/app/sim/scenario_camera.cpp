@@ -2,7 +2,11 @@
 
 #include "platform/ar/camera/virtual_camera_path.h"
 #include "platform/ar/vision/vision_tracker_factory.h"
+#include <fstream>
+#include <sstream>
+
 #include "platform/engine/asset_database.h"
+#include "platform/engine/json_text.h"
 #include "platform/engine/load_error.h"
 
 namespace lp::sim {
@@ -57,7 +61,17 @@ std::unique_ptr<ar::TrackerBackend> MakeScenarioTracker(const nlohmann::json& ca
                                                         double dt, const std::string& file) {
     if (!camera.is_object() || camera.size() != 1 || !(camera.contains("virtual") || camera.contains("source")))
         throw LoadError(file, "/camera", "expected { \"virtual\": {…} } or { \"source\": \"video:…\" }");
-    if (camera.contains("virtual")) return MakeVirtualTracker(camera["virtual"], content, dt, file, "/camera/virtual");
+    if (camera.contains("virtual")) {
+        const nlohmann::json& block = camera["virtual"];
+        if (!block.is_string()) return MakeVirtualTracker(block, content, dt, file, "/camera/virtual");
+        // A camera file of the content folder, as the player's --camera virtual:FILE reads it.
+        const std::filesystem::path path = InContent(content, block, file, "/camera/virtual");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw LoadError(file, "/camera/virtual", "cannot open the camera file " + path.string());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return MakeVirtualTracker(ParseJsonText(text.str(), path.string()), content, dt, path.string(), "");
+    }
     const nlohmann::json& named = camera["source"];
     if (!named.is_string()) throw LoadError(file, "/camera/source", "expected \"video:FILE\", \"images:FOLDER\" or \"webcam:N\"");
     std::string text = named.get<std::string>();

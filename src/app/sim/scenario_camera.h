@@ -4,6 +4,7 @@
 // folder of images.
 //   "camera": { "virtual": { "pages": ["pages/a.png", …], "widthMm": 210, "seed": 1,
 //                            "path": [ { "time": 0, "page": 0, "distance": 0.3 }, … ] } }
+//   "camera": { "virtual": "camera/tour.json" }            (that block in a file of its own)
 //   "camera": { "source": "video:videos/book.avi" }       (paths inside the content folder)
 #include <filesystem>
 #include <memory>

@@ -123,11 +123,9 @@ private:
             case StepKind::Frames:
                 for (int64_t n = v.get<int64_t>(); n > 0; --n) Frame();
                 break;
-            case StepKind::Seconds: {
-                const double seconds = v.get<double>();
-                for (double elapsed = 0; elapsed < seconds - 1e-6; elapsed += s_.dt) Frame();
+            case StepKind::Seconds:
+                for (int n = FramesIn(v.get<double>()); n > 0; --n) Frame();
                 break;
-            }
             case StepKind::Call: Call(v); break;
             case StepKind::Click: Click(v.get<std::string>()); break;
             case StepKind::Type: Type(v["field"].get<std::string>(), v["text"].get<std::string>()); break;
@@ -309,13 +307,20 @@ private:
         touchesFresh_ = true;
     }
 
+    // The whole frames that cover `seconds`. A dt written to a few digits (0.0333333) is a hair
+    // short of the frame it means; a thousandth of a frame of slack keeps long runs from
+    // gaining a frame per step.
+    int FramesIn(double seconds) const {
+        return std::max(0, static_cast<int>(std::ceil(seconds / s_.dt - 1e-3)));
+    }
+
     // Two fingers either side of `at` on a horizontal line, `from` pixels apart: down for a
     // frame, their distance then changing by `by` evenly over `seconds`, then lifted.
     void Pinch(const Json& v) {
         const Vector2 at = v.contains("at") ? Vector2{v["at"][0].get<float>(), v["at"][1].get<float>()}
                                             : Vector2{runtime_->screen().width / 2.f, runtime_->screen().height / 2.f};
         const float from = v["from"].get<float>(), by = v["by"].get<float>();
-        const int frames = std::max(1, static_cast<int>(std::ceil(v["seconds"].get<double>() / s_.dt - 1e-6)));
+        const int frames = std::max(1, FramesIn(v["seconds"].get<double>()));
         const float step = by / (2.f * static_cast<float>(frames));
         SetTouches(Json::array({Json::array({at.x - from / 2, at.y}), Json::array({at.x + from / 2, at.y})}));
         Frame();
