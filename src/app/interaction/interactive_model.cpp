@@ -62,7 +62,8 @@ void InteractiveModel::TurnOffModel() {
     SetIsTriggered(false);
     modelPlaying_ = false;
     RoutineScheduler::Get().StopAll();
-    if (AudioManager* audio = AudioManager::Instance()) audio->Stop(audioID);
+    // A model with no sound of its own has nothing to stop (and no name to warn about).
+    if (AudioManager* audio = AudioManager::Instance(); audio && !audioID.empty()) audio->Stop(audioID);
     if (GameObject* shown = model.get()) shown->SetActive(false);
     if (GameObject* idle = outline.get()) {
         idle->SetActive(true);
