@@ -16,19 +16,22 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The demo book, its pages seen by the virtual camera: in a window where there is a display
-# (close it or press Escape to stop), else headless for 20 s into out/demo (PNGs and run.mp4).
+# The demo book under a virtual phone that visits every page and rests on each item in turn
+# (content/demo/camera/tour.json): in a window where there is a display (close it or press
+# Escape to stop), else headless for the whole tour into out/demo (PNGs and run.mp4).
+DEMO_CAMERA := --camera virtual:content/demo/camera/tour.json
 demo: build
 	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
-	  $(BUILD)/lumipage run content/demo --camera virtual; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_CAMERA); \
 	else \
-	  echo "demo: no display; playing headless into out/demo"; \
-	  $(BUILD)/lumipage run content/demo --camera virtual --headless --seconds 20 --every 15 --out out/demo; \
+	  echo "demo: no display; playing the 77 s tour headless into out/demo"; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_CAMERA) --headless --seconds 77 --every 30 --out out/demo; \
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.
+DEMO_SCENARIOS := demo.json ar_pages.json ar_media.json ar_camera.json ar_tour.json accounts.json
 scenarios: build
-	$(BUILD)/lumipage sim content/demo/scenarios/demo.json content/demo/scenarios/ar_pages.json content/demo/scenarios/ar_camera.json content/demo/scenarios/accounts.json
+	$(BUILD)/lumipage sim $(DEMO_SCENARIOS:%=content/demo/scenarios/%)
 
 # The fuzzers need a build of their own (address sanitizer and coverage instrumentation), which
 # makes only the fuzz executables and the layers they load. They are built before the tests run
