@@ -13,16 +13,20 @@ void ARBackButtonAnchor::Awake() {
     SingleInstance<ARBackButtonAnchor>::Claim(this);
 }
 
+// The page's rotation too: the button is placed on the anchor in the page's own plane.
 void ARBackButtonAnchor::ConnectToExperience(ExperienceControl* experience) {
     current_ = experience;
-    if (experience) transform()->SetPosition(experience->transform()->position());
+    if (experience) {
+        const Transform* page = experience->transform();
+        transform()->SetPositionAndRotation(page->position(), page->rotation());
+    }
     gameObject()->SetActive(true);
 }
 
 void ARBackButtonAnchor::DisconnectFromExperience() {
     current_.reset();
     gameObject()->SetActive(false);
-    transform()->SetPosition(Vector3::zero);
+    transform()->SetPositionAndRotation(Vector3::zero, Quaternion::identity);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// ARBackButtonAnchor: the carrier of the AR back button. It follows the current page: moved to
-// the page's controller and shown when the page is found, parked at the origin and hidden when
-// it is lost.
+// ARBackButtonAnchor: the carrier of the AR back button. It follows the current page: placed
+// on the page's controller (its position and rotation) and shown when the page is found, parked
+// at the origin and hidden when it is lost.
 #include "platform/engine/component.h"
 
 namespace lp {
