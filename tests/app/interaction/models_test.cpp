@@ -22,7 +22,9 @@
 #include "platform/ar/tracker.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/transform.h"
+#include "platform/media/audio_manager.h"
 #include "platform/routine/routine_scheduler.h"
+#include "support/media_files.h"
 
 namespace lp {
 namespace {
@@ -137,6 +139,19 @@ TEST_F(ModelTest, ClickingASecondModelPutsTheFirstBackThenGrowsTheSecondFromZero
     EXPECT_FALSE(second->gameObject()->activeSelf());
     EXPECT_FALSE(second->model->activeInHierarchy());
     EXPECT_TRUE(first->Outline()->activeSelf());
+}
+
+// Turning a stand off stops its tied sound; a stand with none has nothing to name.
+TEST_F(ModelTest, TurningOffAStandWithoutASoundWarnsAboutNone) {
+    test::UseDummyAudioUnlessSet();
+    runtime.CreateGameObject("Audio")->AddComponent<AudioManager>();
+    InteractiveModel* quiet = Stand("Quiet", {1, 1, 1});
+    InteractiveModel* humming = Stand("Humming", {1, 1, 1});
+    humming->audioID = "Hum";
+    quiet->TurnOffModel();
+    EXPECT_FALSE(runtime.log().Contains(LogLevel::Warning, "does not exist"));
+    humming->TurnOffModel();
+    EXPECT_TRUE(runtime.log().Contains(LogLevel::Warning, "Audio item \"Hum\" does not exist"));
 }
 
 // ---- PinchZoom --------------------------------------------------------------------------------
