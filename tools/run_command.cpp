@@ -191,6 +191,7 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (data) runtimeOptions.persistentDataPath = data->path();
     runtimeOptions.seed = options.headless ? 1 : std::random_device{}();
     runtimeOptions.deterministicLoads = options.headless;
+    runtimeOptions.keepDamagedMedia = true;  // one damaged clip must not take the book down
     Runtime runtime(runtimeOptions);
 
     if (!options.camera.empty()) {

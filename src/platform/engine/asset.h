@@ -12,6 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file is there but cannot be used: cut short, damaged, or not what it claims to be.
+class DamagedAssetError : public AssetError {
+public:
+    using AssetError::AssetError;
+};
+
 class Asset {
 public:
     virtual ~Asset() = default;

@@ -3,9 +3,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/current.h"
+#include "platform/engine/services/log.h"
+
 namespace lp {
 
 AssetDatabase::AssetDatabase(std::filesystem::path root) { SetRoot(std::move(root)); }
+
+void AssetDatabase::ReportDamaged(const std::string& problem) {
+    if (HasRuntime()) LogError(problem + "; the scene plays without it");
+}
 
 void AssetDatabase::SetRoot(std::filesystem::path root) {
     std::error_code ec;

@@ -26,6 +26,11 @@ public:
     bool Exists(std::string_view relative) const;
     std::string ReadText(std::string_view relative) const;
 
+    // Where one damaged media file must not take its whole scene down (the player), a kind of
+    // asset that can stand in for a damaged file (T::Damaged) does: the problem is logged once
+    // and whatever plays it reports it again then. Elsewhere (check, tests) the load fails.
+    void KeepDamagedMedia(bool keep) { keepDamaged_ = keep; }
+
     template <class T>
     std::shared_ptr<T> Load(std::string_view relative) {
         const std::string key = Normalise(relative);
@@ -34,7 +39,18 @@ public:
             auto it = cache_.find({key, std::type_index(typeid(T))});
             if (it != cache_.end()) return std::static_pointer_cast<T>(it->second);
         }
-        std::shared_ptr<T> asset = T::LoadAsset(*this, key);
+        std::shared_ptr<T> asset;
+        try {
+            asset = T::LoadAsset(*this, key);
+        } catch (const DamagedAssetError& e) {
+            if constexpr (requires { T::Damaged(*this, key); }) {
+                if (!keepDamaged_) throw;
+                ReportDamaged(e.what());
+                asset = T::Damaged(*this, key);
+            } else {
+                throw;
+            }
+        }
         asset->path = key;
         asset->name = StemOf(key);
         std::lock_guard lock(mutex_);
@@ -49,7 +65,10 @@ public:
     static std::string StemOf(std::string_view path);
 
 private:
+    static void ReportDamaged(const std::string& problem);
+
     std::filesystem::path root_;
+    bool keepDamaged_ = false;
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::type_index>, std::shared_ptr<Asset>> cache_;
     mutable std::map<std::string, std::string> prefetched_;

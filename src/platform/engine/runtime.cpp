@@ -31,6 +31,7 @@ Runtime::Runtime(RuntimeOptions options)
     slots_.push_back({});  // slot 0 is never used, so a zeroed Ref is never alive
     owned_.emplace_back();
     log_.SetEcho(options_.echoLog);
+    assets_.KeepDamagedMedia(options_.keepDamagedMedia);
     random_.InitState(options_.seed);
 }
 

@@ -14,6 +14,9 @@ struct RuntimeOptions {
     // Work done beside the frame (scene loads, file reads, decoding, store requests) is waited
     // for, so that headless runs repeat exactly; the player never waits.
     bool deterministicLoads = true;
+    // A damaged video or sound file loads as a stand-in that fails when played, instead of
+    // failing its scene (the player); checks and tests keep the error.
+    bool keepDamagedMedia = false;
 };
 
 }  // namespace lp

@@ -12,12 +12,18 @@ std::shared_ptr<AudioClipAsset> AudioClipAsset::LoadAsset(AssetDatabase& db, con
     // Through ReadText, so bytes a background load read ahead are used (and released).
     const std::string bytes = db.ReadText(path);
     const AudioProbeResult probe = ProbeAudio(bytes);
-    if (!probe.ok()) throw AssetError("\"" + path + "\" is not a usable sound: " + probe.problem);
+    if (!probe.ok()) throw DamagedAssetError("\"" + path + "\" is not a usable sound: " + probe.problem);
     clip->duration = probe.info.duration;
     clip->sampleRate = probe.info.sampleRate;
     clip->channels = probe.info.channels;
     clip->container = probe.info.container;
     clip->codec = probe.info.codec;
+    return clip;
+}
+
+std::shared_ptr<AudioClipAsset> AudioClipAsset::Damaged(AssetDatabase& db, const std::string& path) {
+    auto clip = std::make_shared<AudioClipAsset>();
+    clip->file = db.Resolve(path);
     return clip;
 }
 

@@ -23,6 +23,9 @@ public:
     std::string codec;
 
     static std::shared_ptr<AudioClipAsset> LoadAsset(AssetDatabase& db, const std::string& path);
+    // Stands in for a damaged file where a scene must load anyway: no length, so it plays
+    // silently and ends at once (the mixer says it cannot decode it).
+    static std::shared_ptr<AudioClipAsset> Damaged(AssetDatabase& db, const std::string& path);
 };
 
 }  // namespace lp

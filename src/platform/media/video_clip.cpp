@@ -13,7 +13,7 @@ std::shared_ptr<VideoClip> VideoClip::LoadAsset(AssetDatabase& db, const std::st
     if (!std::filesystem::is_regular_file(file, ec)) throw AssetError("missing file \"" + path + "\"");
     VideoInfo info;
     if (std::string problem = ProbeVideo(VideoSource::File(path, file.string()), info); !problem.empty())
-        throw AssetError("video \"" + path + "\": " + problem);
+        throw DamagedAssetError("video \"" + path + "\": " + problem);
     auto clip = std::make_shared<VideoClip>();
     clip->file = file.string();
     clip->width = info.width;
@@ -22,6 +22,12 @@ std::shared_ptr<VideoClip> VideoClip::LoadAsset(AssetDatabase& db, const std::st
     clip->frameRate = info.frameRate;
     clip->hasAudio = info.hasAudio;
     clip->codec = info.codec;
+    return clip;
+}
+
+std::shared_ptr<VideoClip> VideoClip::Damaged(AssetDatabase& db, const std::string& path) {
+    auto clip = std::make_shared<VideoClip>();
+    clip->file = db.Resolve(path).string();
     return clip;
 }
 

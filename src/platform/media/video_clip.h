@@ -23,6 +23,9 @@ public:
     std::string codec;  // "h264", "vp9", …
 
     static std::shared_ptr<VideoClip> LoadAsset(AssetDatabase& db, const std::string& path);
+    // Stands in for a damaged file where a scene must load anyway: its player fails on Prepare,
+    // naming the file, as for a file damaged after loading.
+    static std::shared_ptr<VideoClip> Damaged(AssetDatabase& db, const std::string& path);
 };
 
 }  // namespace lp
