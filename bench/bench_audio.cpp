@@ -3,7 +3,6 @@
 // manager and mixer alone). Goal: well under one 60 fps frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "bench_media.h"
 #include "platform/engine/codec.h"
 #include "platform/engine/runtime.h"
 #include "platform/media/audio_manager.h"
@@ -26,30 +26,6 @@ constexpr double kFrameTime = 1.0 / 60.0;
 constexpr int kItems = 100;
 constexpr int kClips = 10;
 
-void WriteLe(std::ofstream& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A mono 16-bit 44.1 kHz sine, written directly so the bench needs no ffmpeg.
-void WriteTone(const std::filesystem::path& path, double seconds, double frequency) {
-    const auto frames = static_cast<uint32_t>(seconds * 44100);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    WriteLe(out, 36 + frames * 2, 4);
-    out.write("WAVEfmt ", 8);
-    WriteLe(out, 16, 4);
-    WriteLe(out, 1, 2);  // PCM
-    WriteLe(out, 1, 2);  // mono
-    WriteLe(out, 44100, 4);
-    WriteLe(out, 44100 * 2, 4);
-    WriteLe(out, 2, 2);
-    WriteLe(out, 16, 2);
-    out.write("data", 4);
-    WriteLe(out, frames * 2, 4);
-    for (uint32_t i = 0; i < frames; ++i)
-        WriteLe(out, static_cast<uint16_t>(static_cast<int16_t>(4000 * std::sin(2 * M_PI * frequency * i / 44100))), 2);
-}
-
 struct AudioScene {
     std::filesystem::path root;
     std::unique_ptr<lp::Runtime> runtime;
@@ -59,7 +35,8 @@ struct AudioScene {
     AudioScene(std::filesystem::path folder, bool silent) : root(std::move(folder)) {
         std::filesystem::create_directories(root / "audio");
         lp::Json items = lp::Json::array();
-        for (int c = 0; c < kClips; ++c) WriteTone(root / ("audio/tone" + std::to_string(c) + ".wav"), 0.5, 220.0 + 55.0 * c);
+        for (int c = 0; c < kClips; ++c)
+            lp::bench::WriteTone(root / ("audio/tone" + std::to_string(c) + ".wav"), 0.5, 220.0 + 55.0 * c);
         for (int i = 0; i < kItems; ++i) {
             names.push_back("Item" + std::to_string(i));
             items.push_back({{"name", names.back()},

@@ -20,7 +20,11 @@ void GazeRaycast::Update() {
 }
 
 void GazeRaycast::OnHit(const RaycastHit& hit) {
-    currentObject_ = GazeTargetOf(hit.gameObject());
+    // Still on last frame's object: its target is the one found then, without the casts that
+    // find it (components are only added after it, and one removed reads as none).
+    const GameObject* object = hit.gameObject();
+    const Component* last = lastObject_.component();
+    currentObject_ = last && last->gameObject() == object ? lastObject_ : GazeTargetOf(object);
     if (currentObject_ && currentObject_ == lastObject_) {
         isHovering_ = true;
         if (reticle) reticle->Hovering(currentObject_);

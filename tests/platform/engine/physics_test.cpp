@@ -395,6 +395,66 @@ TEST_F(PhysicsTest, FollowsChangesToARootColliderBetweenCasts) {
     EXPECT_EQ(FirstHit({}, straight), "");
 }
 
+// Items on a page: the transforms above them are shared, and a move of any of them counts for
+// every item, however the casts between reached each one.
+TEST_F(PhysicsTest, CollidersUnderOneParentFollowEveryTransformAboveThem) {
+    GameObject* book = runtime.CreateGameObject("Book");
+    GameObject* page = runtime.CreateGameObject("Page");
+    page->transform()->SetParent(book->transform());
+    BoxCollider* left = Box("Left", {0, 0, 10});
+    BoxCollider* right = Box("Right", {3, 0, 10});
+    for (BoxCollider* item : {left, right}) item->transform()->SetParent(page->transform(), false);
+    EXPECT_EQ(FirstHit({}, Vector3::forward), "Left");
+    EXPECT_EQ(FirstHit({3, 0, 0}, Vector3::forward), "Right");
+
+    book->transform()->localPosition = {5, 0, 0};  // two levels up
+    EXPECT_EQ(FirstHit({}, Vector3::forward), "");
+    EXPECT_EQ(FirstHit({5, 0, 0}, Vector3::forward), "Left");
+    EXPECT_EQ(FirstHit({8, 0, 0}, Vector3::forward), "Right");
+
+    page->transform()->localRotation = Quaternion::Euler(0, 0, 90);  // the right item swings up
+    EXPECT_EQ(FirstHit({5, 0, 0}, Vector3::forward), "Left");
+    EXPECT_EQ(FirstHit({8, 0, 0}, Vector3::forward), "");
+    EXPECT_EQ(FirstHit({5, 3, 0}, Vector3::forward), "Right");
+
+    EXPECT_EQ(FirstHit({2, 3, 0}, Vector3::forward), "");
+    right->size = {1, 7, 1};  // its own shape changes while the page stays: now long across x
+    EXPECT_EQ(FirstHit({2, 3, 0}, Vector3::forward), "Right");
+
+    // Moved to another parent, which then moves; the page, left empty, goes.
+    GameObject* shelf = runtime.CreateGameObject("Shelf");
+    shelf->transform()->localPosition = {0, -20, 0};
+    left->transform()->SetParent(shelf->transform(), false);
+    right->transform()->SetParent(shelf->transform(), false);
+    runtime.DestroyImmediate(page);
+    EXPECT_EQ(FirstHit({0, -20, 0}, Vector3::forward), "Left");
+    EXPECT_EQ(FirstHit({3, -20, 0}, Vector3::forward), "Right");
+    shelf->transform()->localScale = {2, 1, 1};
+    EXPECT_EQ(FirstHit({3, -20, 0}, Vector3::forward), "");
+    EXPECT_EQ(FirstHit({6, -20, 0}, Vector3::forward), "Right");
+    GameObject* another = runtime.CreateGameObject("Another");  // a new parent, maybe where the page was
+    Box("Third", {0, 0, 10})->transform()->SetParent(another->transform(), false);
+    EXPECT_EQ(FirstHit({}, Vector3::forward), "Third");
+    another->transform()->localPosition = {0, 20, 0};
+    EXPECT_EQ(FirstHit({0, 20, 0}, Vector3::forward), "Third");
+}
+
+// The parent moves away and back between two casts while a collider under it joins: what was
+// taken when it joined must not outlive the move back.
+TEST_F(PhysicsTest, AColliderJoiningWhileItsParentIsAwayFollowsItBack) {
+    GameObject* page = runtime.CreateGameObject("Page");
+    BoxCollider* first = Box("First", {0, 0, 10});
+    BoxCollider* late = Box("Late", {3, 0, 10});
+    for (BoxCollider* item : {first, late}) item->transform()->SetParent(page->transform(), false);
+    late->SetEnabled(false);
+    EXPECT_EQ(FirstHit({}, Vector3::forward), "First");
+    page->transform()->localPosition = {0, 50, 0};
+    late->SetEnabled(true);
+    page->transform()->localPosition = {};
+    EXPECT_EQ(FirstHit({3, 0, 0}, Vector3::forward), "Late");
+    EXPECT_EQ(FirstHit({}, Vector3::forward), "First");
+}
+
 TEST_F(PhysicsTest, RayStartingInsideHitsWhereItLeaves) {
     Box("Room", {0, 0, 0}, {4, 4, 4});
     Box("Wall", {0, 0, 10});

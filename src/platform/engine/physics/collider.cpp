@@ -34,28 +34,11 @@ bool Collider::CastUnit(const Vector3& origin, const Vector3& direction, float m
     return true;
 }
 
-// Transforms carry no change flags, so the cached pose is checked against a copy of the local
-// values of every transform up to the root: a few compares instead of a matrix inverse per cast.
+// Made again only when a transform up the chain changed: a few compares instead of a matrix
+// inverse per cast.
 const Collider::Pose& Collider::CurrentPose() const {
-    size_t depth = 0;
-    bool same = true;
-    for (const Transform* t = transform(); t; t = t->parent(), ++depth) {
-        if (depth >= chain_.size()) {
-            same = false;
-            break;
-        }
-        const Link& link = chain_[depth];
-        if (link.transform != t || link.position != t->localPosition || link.rotation != t->localRotation ||
-            link.scale != t->localScale) {
-            same = false;
-            break;
-        }
-    }
-    if (same && depth == chain_.size()) return pose_;
-
-    chain_.clear();
-    for (const Transform* t = transform(); t; t = t->parent())
-        chain_.push_back({t, t->localPosition, t->localRotation, t->localScale});
+    if (chain_.Holds()) return pose_;
+    chain_.Take(transform());
     pose_.localToWorld = transform()->localToWorldMatrix();
     pose_.worldToLocal = pose_.localToWorld.inverse();
     pose_.lossyScale = transform()->lossyScale();

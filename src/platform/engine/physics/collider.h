@@ -3,11 +3,11 @@
 // included). An enabled collider on an active object is known to Physics; the object's layer is
 // the collider's layer.
 #include <cstdint>
-#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math/math.h"
 #include "platform/engine/physics/ray.h"
+#include "platform/engine/physics/transform_chain.h"
 
 namespace lp {
 
@@ -49,13 +49,7 @@ private:
     Vector3 ShapeExtent() const;
     bool CastUnit(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit) const;
 
-    struct Link {
-        const Transform* transform;
-        Vector3 position;
-        Quaternion rotation;
-        Vector3 scale;
-    };
-    mutable std::vector<Link> chain_;  // this transform first, then its ancestors
+    mutable TransformChain chain_;  // this transform first, then its ancestors
     mutable Pose pose_;
     Physics* physics_ = nullptr;  // where it is registered, if anywhere
     uint32_t physicsIndex_ = UINT32_MAX;

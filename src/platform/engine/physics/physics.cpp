@@ -25,6 +25,7 @@ void Physics::Add(Collider* collider) {
     Entry entry{};
     entry.collider = collider;
     entry.transform = collider->transform();
+    entry.ancestry = kNoAncestry;
     Refresh(entry);
     entries_.push_back(entry);
 }
@@ -33,6 +34,7 @@ void Physics::Add(Collider* collider) {
 void Physics::Remove(Collider* collider) {
     if (collider->physics_ != this) return;
     const uint32_t index = collider->physicsIndex_;
+    if (entries_[index].ancestry != kNoAncestry) Release(entries_[index].ancestry);
     entries_[index] = entries_.back();
     entries_[index].collider->physicsIndex_ = index;
     entries_.pop_back();
@@ -40,28 +42,75 @@ void Physics::Remove(Collider* collider) {
     collider->physicsIndex_ = UINT32_MAX;
 }
 
-void Physics::Refresh(Entry& e) {
+// An ancestry already held for the parent, else a free or new one.
+uint32_t Physics::Acquire(const Transform* parent) const {
+    uint32_t chosen = kNoAncestry;
+    for (uint32_t i = 0; i < ancestries_.size(); ++i) {
+        const Ancestry& a = ancestries_[i];
+        if (a.users > 0 && a.chain.first() == parent) {
+            ++ancestries_[i].users;
+            return i;
+        }
+        if (a.users == 0 && chosen == kNoAncestry) chosen = i;
+    }
+    if (chosen == kNoAncestry) {
+        chosen = static_cast<uint32_t>(ancestries_.size());
+        ancestries_.emplace_back();
+    }
+    Ancestry& a = ancestries_[chosen];
+    a.chain.Take(parent);
+    ++a.revision;
+    a.users = 1;
+    return chosen;
+}
+
+void Physics::Release(uint32_t ancestry) const { --ancestries_[ancestry].users; }
+
+// Checked in full: outside a cast the transforms may have moved since the last one checked it.
+void Physics::Refresh(Entry& e) const {
     const Transform* t = e.transform;
-    e.rooted = t->parent() == nullptr;
-    e.position = t->localPosition;
-    e.rotation = t->localRotation;
-    e.scale = t->localScale;
+    const Transform* parent = t->parent();
+    if (parent != e.parent || (parent && e.ancestry == kNoAncestry)) {
+        if (e.ancestry != kNoAncestry) Release(e.ancestry);
+        e.ancestry = parent ? Acquire(parent) : kNoAncestry;
+        e.parent = parent;
+    }
+    if (parent) {
+        Ancestry& a = ancestries_[e.ancestry];
+        if (!a.chain.Holds()) {
+            a.chain.Take(parent);
+            ++a.revision;
+        }
+        e.ancestryRevision = a.revision;
+    }
+    e.local = LocalValues::Of(*t);
     e.center = e.collider->center;
     e.extent = e.collider->ShapeExtent();
-    if (!e.rooted) return;
     e.collider->WorldBounds(e.boundsCenter, e.boundsRadius);
     // Room for rounding, so a ray that grazes the shape is never turned away here.
     if (e.boundsRadius >= 0.f) e.boundsRadius = e.boundsRadius * 1.0001f + 1e-4f;
 }
 
+bool Physics::AncestryHolds(const Entry& e) const {
+    Ancestry& a = ancestries_[e.ancestry];
+    if (a.checkedInCast != casts_) {
+        a.checkedInCast = casts_;
+        // Its first transform is the entry's live parent.
+        if (!a.chain.Holds()) {
+            a.chain.Take(e.parent);
+            ++a.revision;
+        }
+    }
+    return a.revision == e.ancestryRevision;
+}
+
 bool Physics::MayHit(Entry& e, const Vector3& origin, const Vector3& direction, float nearest) const {
     const Transform* t = e.transform;
-    const bool rooted = t->parent() == nullptr;
-    if (rooted != e.rooted ||
-        (rooted && (t->localPosition != e.position || t->localRotation != e.rotation || t->localScale != e.scale ||
-                    e.collider->center != e.center || e.collider->ShapeExtent() != e.extent)))
-        Refresh(e);
-    if (!e.rooted) return true;
+    const Collider& c = *e.collider;
+    const Transform* parent = t->parent();
+    const bool holds = parent == e.parent && e.local.Match(*t) && LocalValues::Same(c.center, e.center) &&
+                       LocalValues::Same(c.ShapeExtent(), e.extent) && (!parent || AncestryHolds(e));
+    if (!holds) Refresh(e);
     if (e.boundsRadius < 0.f) return false;
     const Vector3 toCenter = e.boundsCenter - origin;
     const float along = Vector3::Dot(toCenter, direction);
@@ -77,6 +126,7 @@ bool Physics::Candidate(const Collider* collider, int layerMask) const {
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) const {
+    ++casts_;
     const Vector3 direction = ray.direction.normalized();
     if (direction == Vector3::zero || !(maxDistance >= 0.f)) return false;
     bool found = false;
@@ -96,6 +146,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
 
 int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance, int layerMask) const {
     hits.clear();
+    ++casts_;
     const Vector3 direction = ray.direction.normalized();
     if (direction == Vector3::zero || !(maxDistance >= 0.f)) return 0;
     RaycastHit candidate;

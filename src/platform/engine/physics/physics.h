@@ -9,6 +9,7 @@
 #include "platform/engine/math/math.h"
 #include "platform/engine/physics/layer_mask.h"
 #include "platform/engine/physics/ray.h"
+#include "platform/engine/physics/transform_chain.h"
 
 namespace lp {
 
@@ -45,30 +46,45 @@ private:
 
     // What the cast loop reads first, side by side for every collider: a copy of its own
     // transform's local values and of its shape, taken when its world bounding sphere was made.
-    // While a root collider's copy still matches, a ray that misses the sphere skips it; a
-    // collider with a parent is always cast in full (its ancestors could have moved).
+    // While the copy still matches, and the transforms above it are unchanged too, a ray that
+    // misses the sphere skips the collider.
     struct Entry {
         Collider* collider;
         const Transform* transform;
-        Vector3 position;
-        Quaternion rotation;
-        Vector3 scale;
+        const Transform* parent;  // as when the sphere was made
+        LocalValues local;
         Vector3 center;
         Vector3 extent;
         Vector3 boundsCenter;
-        float boundsRadius;  // negative: nothing to hit
-        bool rooted;
+        float boundsRadius;         // negative: nothing to hit
+        uint32_t ancestry;          // with a parent: its place in ancestries_
+        uint32_t ancestryRevision;  // the ancestry's revision when the sphere was made
     };
+    // The transforms above the colliders under one parent, checked at most once per cast
+    // however many colliders that parent holds: items on a page share their page.
+    struct Ancestry {
+        TransformChain chain;  // the parent first
+        uint64_t checkedInCast = 0;
+        uint32_t revision = 0;  // moves on whenever the chain is found changed
+        uint32_t users = 0;     // entries under it; none: free for another parent
+    };
+    static constexpr uint32_t kNoAncestry = UINT32_MAX;
 
     void Add(Collider* collider);
     void Remove(Collider* collider);
     // False when the collider certainly cannot give a hit nearer than `nearest`.
     bool MayHit(Entry& entry, const Vector3& origin, const Vector3& direction, float nearest) const;
-    static void Refresh(Entry& entry);
+    // The ancestry of an entry whose parent is the one it was made with is unchanged since.
+    bool AncestryHolds(const Entry& entry) const;
+    void Refresh(Entry& entry) const;
+    uint32_t Acquire(const Transform* parent) const;
+    void Release(uint32_t ancestry) const;
     bool Candidate(const Collider* collider, int layerMask) const;
 
     // Mutable: casts refresh the copies they find out of date.
     mutable std::vector<Entry> entries_;
+    mutable std::vector<Ancestry> ancestries_;
+    mutable uint64_t casts_ = 0;
 };
 
 }  // namespace lp
