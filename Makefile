@@ -1,5 +1,5 @@
 # The two commands of the README, plus the build steps they share.
-#   make demo   set up, build and play the demo book (a window, or headless into out/demo)
+#   make demo   set up, build and play the demo book (a window, or headless into demo-out/)
 #   make test   set up, build and run every test (unit, scenario, a bounded fuzz run)
 JOBS ?= $(shell nproc)
 PRESET ?= dev
@@ -16,16 +16,18 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The demo book under a virtual phone that visits every page and rests on each item in turn
-# (content/demo/camera/tour.json): in a window where there is a display (close it or press
-# Escape to stop), else headless for the whole tour into out/demo (PNGs and run.mp4).
-DEMO_CAMERA := --camera virtual:content/demo/camera/tour.json
+# The demo book. Where there is a display, in a window (close it or press Escape to stop): the
+# webcam when there is one, pointed at the printed book (lumipage book print), else a virtual
+# phone that visits every page and rests on each item in turn (content/demo/camera/tour.json).
+# Without a display, that tour headless into demo-out/ (PNGs, run.mp4, report.json) and a summary.
+DEMO_TOUR := --camera virtual:content/demo/camera/tour.json
 demo: build
 	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
-	  $(BUILD)/lumipage run content/demo $(DEMO_CAMERA); \
+	  if [ -e /dev/video0 ]; then camera="--camera webcam"; else camera="$(DEMO_TOUR)"; fi; \
+	  $(BUILD)/lumipage run content/demo $$camera; \
 	else \
-	  echo "demo: no display; playing the 77 s tour headless into out/demo"; \
-	  $(BUILD)/lumipage run content/demo $(DEMO_CAMERA) --headless --seconds 77 --every 30 --out out/demo; \
+	  echo "demo: no display; playing the 77 s tour headless into demo-out/"; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 77 --every 30 --out demo-out; \
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.

@@ -19,6 +19,7 @@
 #include "platform/render/window_input.h"
 #include "tools/run_recording.h"
 #include "tools/run_report.h"
+#include "tools/run_story.h"
 
 namespace lp::tools {
 namespace {
@@ -96,6 +97,7 @@ public:
             input_.BeginFrame(dt);
             runtime_.Step(dt);
             const double stepMs = MsSince(stepStart);
+            story_.Observe(runtime_, played + dt);
             if (!Draw(frame, stepMs, err)) return 1;
             played += dt;
             frames_ = frame + 1;
@@ -109,10 +111,15 @@ public:
             out_ << "; render " << Fixed(measurements_.RenderMs(50)) << " ms a frame (median), p99 " << Fixed(measurements_.RenderMs(99))
                  << " ms, " << measurements_.DrawCalls(50) << " draw calls";
         out_ << "\n";
+        if (recording_ && frames_ > 0)
+            out_ << "main-thread frame (stepping the runtime): " << Fixed(measurements_.StepMs(50)) << " ms median, p99 "
+                 << Fixed(measurements_.StepMs(99)) << " ms\n";
+        story_.Print(out_);
         return runtime_.application().quitRequested() ? runtime_.application().exitCode() : 0;
     }
 
     const RunMeasurements& measurements() const { return measurements_; }
+    const RunStory& story() const { return story_; }
 
 private:
     bool Draw(long frame, double stepMs, std::ostream& err) {
@@ -152,6 +159,7 @@ private:
     render::SceneRenderer renderer_;
     RunRecording* recording_ = nullptr;
     RunMeasurements measurements_;
+    RunStory story_;
     std::vector<uint8_t> pixels_;
     long frames_ = 0;
     double sinceProgressMs_ = 0;
@@ -244,6 +252,7 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (exitCode == 1 || !recording) return exitCode;
 
     nlohmann::json report = player.measurements().Report();
+    report["story"] = player.story().Report();
     report["content"] = options.content.string();
     report["firstScene"] = firstScene;
     report["lastScene"] = runtime.scenes().activeSceneName();
