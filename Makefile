@@ -19,7 +19,8 @@ build: setup
 # The demo book. Where there is a display, in a window (close it or press Escape to stop): the
 # webcam when there is one, pointed at the printed book (lumipage book print), else a virtual
 # phone that visits every page and rests on each item in turn (content/demo/camera/tour.json).
-# Without a display, that tour headless into demo-out/ (PNGs, run.mp4, report.json) and a summary.
+# Without a display, that tour headless into demo-out/ (PNGs, run.mp4, report.json) and a summary,
+# with a demo parent signed in so the child's finished steps are recorded.
 DEMO_TOUR := --camera virtual:content/demo/camera/tour.json
 demo: build
 	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
@@ -27,7 +28,7 @@ demo: build
 	  $(BUILD)/lumipage run content/demo $$camera; \
 	else \
 	  echo "demo: no display; playing the 77 s tour headless into demo-out/"; \
-	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 77 --every 30 --out demo-out; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 77 --every 30 --out demo-out --demo-parent; \
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.

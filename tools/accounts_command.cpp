@@ -1,7 +1,5 @@
 #include "tools/accounts_command.h"
 
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
@@ -13,6 +11,7 @@
 #include "platform/backend/settings.h"
 #include "platform/backend/store_factory.h"
 #include "platform/engine/services/application.h"
+#include "tools/terminal_line.h"
 
 namespace lp::tools {
 namespace {
@@ -94,39 +93,8 @@ std::unique_ptr<EmbeddedStore> OpenStore(const AccountsOptions& options, bool cr
     return store;
 }
 
-// Turns echo off on a terminal for as long as it lives.
-class NoEcho {
-public:
-    explicit NoEcho(bool terminal) {
-        active_ = terminal && ::tcgetattr(STDIN_FILENO, &saved_) == 0;
-        if (!active_) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~NoEcho() {
-        if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-    NoEcho(const NoEcho&) = delete;
-    NoEcho& operator=(const NoEcho&) = delete;
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
 std::optional<std::string> ReadLine(AccountsIo& io, const std::string& prompt, bool secret = true) {
-    if (io.terminal) io.err << prompt << std::flush;
-    std::string line;
-    bool read;
-    {
-        NoEcho quiet(io.terminal && secret);
-        read = static_cast<bool>(std::getline(io.in, line));
-    }
-    if (io.terminal && secret) io.err << "\n";
-    if (!read) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return ReadTerminalLine(io.in, io.err, io.terminal, prompt, secret);
 }
 
 // The new password, or nullopt with `problem` set.
@@ -260,7 +228,7 @@ bool Confirmed(const AccountsOptions& options, AccountsIo& io, const std::string
 
 }  // namespace
 
-AccountsIo StandardAccountsIo() { return {std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1}; }
+AccountsIo StandardAccountsIo() { return {std::cin, std::cout, std::cerr, StandardInputIsTerminal()}; }
 
 std::filesystem::path DefaultAccountsStore(std::string* error) {
     const std::optional<backend::AppSettings> settings = backend::LoadAppSettings(error);

@@ -17,6 +17,7 @@
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window_input.h"
+#include "tools/demo_parent.h"
 #include "tools/run_recording.h"
 #include "tools/run_report.h"
 #include "tools/run_story.h"
@@ -62,6 +63,7 @@ std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& sce
     if (o.every < 1) return "--every must be 1 or more";
     if (o.headless && !o.frames && !o.seconds) return "--headless needs an end: --frames N or --seconds S";
     if (!o.out.empty() && !o.headless) return "--out records headless runs only: add --headless and --frames or --seconds";
+    if (o.demoParent && !o.headless) return "--demo-parent needs --headless: the demo parent lives in the run's throwaway store";
     return {};
 }
 
@@ -239,6 +241,13 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     runtime.log().Subscribe([&out, &runtime](const LogLine& line) {
         out << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
     });
+    DemoParent demoParent;
+    if (options.demoParent) {
+        std::string problem;
+        // The app is named after its content folder, as the demo's sign-in screen names it.
+        const std::string app = std::filesystem::weakly_canonical(options.content).filename().string();
+        if (!demoParent.Start(data->path(), app, &problem)) return bad(problem);
+    }
     Player player(options, runtime, *window, out);
     out << "playing " << options.content.string() << " from \"" << firstScene << "\" at " << window->drawableWidth() << "x"
         << window->drawableHeight() << (options.headless ? " headless" : "") << " (" << window->glDescription() << ")\n";
@@ -249,10 +258,12 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     const int exitCode = player.Play(firstScene, recording.get(), err);
+    if (options.demoParent) demoParent.Print(out);
     if (exitCode == 1 || !recording) return exitCode;
 
     nlohmann::json report = player.measurements().Report();
     report["story"] = player.story().Report();
+    if (options.demoParent) report["demoParent"] = demoParent.Report();
     report["content"] = options.content.string();
     report["firstScene"] = firstScene;
     report["lastScene"] = runtime.scenes().activeSceneName();

@@ -22,6 +22,9 @@ struct RunOptions {
     std::optional<double> seconds;
     std::filesystem::path out;  // empty: nothing written
     long every = 1;             // every Kth frame as a PNG
+    // Headless: a parent with one child made in the run's throwaway store and signed in, so the
+    // steps the child finishes are recorded (under the app named after the content folder).
+    bool demoParent = false;
 };
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 30;

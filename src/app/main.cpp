@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     run->add_option("--every", play.every, "With --out, a PNG of every Kth frame only (the video keeps every frame)")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    run->add_flag("--demo-parent", play.demoParent,
+                  "Headless: sign in a demo parent made in the run's throwaway store, with one child (Demo), so the "
+                  "steps the child finishes are recorded and listed at the end");
 
     std::vector<std::string> scenarios;
     auto* sim = app.add_subcommand("sim", "Run scenarios headless at a fixed frame time and print their traces");

@@ -1,15 +1,17 @@
 # The demo as `make demo` plays it without a display, cut short: the tour's first three pages
-# through the real tracker, each found, their items chosen by gaze, the run's summary printed.
+# through the real tracker, each found, their items chosen by gaze, the first film's step
+# recorded for the demo parent's child in the store, the run's summary printed.
 # -DLUMIPAGE=exe -DCONTENT=folder -DOUT=folder.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${LUMIPAGE} run ${CONTENT} --camera virtual:${CONTENT}/camera/tour.json
-                        --headless --seconds 22 --every 330 --out ${OUT}
+                        --headless --seconds 27 --every 400 --out ${OUT} --demo-parent
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 message("${out}${err}")
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the demo run exited with ${code}")
 endif()
-foreach(line "pages found: 3" "s  page3" "items chosen by gaze: 4" "s  FilmPage/Stars" "main-thread frame")
+foreach(line "pages found: 3" "s  page3" "items chosen by gaze: 5" "s  FilmPage/Stars" "main-thread frame"
+             "demo parent demo-parent@example.org: signed in; 1 step recorded for Demo and in the store" "  Films: Stars")
   string(FIND "${out}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the demo run's summary lacks \"${line}\"")
@@ -17,7 +19,7 @@ foreach(line "pages found: 3" "s  page3" "items chosen by gaze: 4" "s  FilmPage/
 endforeach()
 file(READ ${OUT}/report.json report)
 string(JSON chosen LENGTH "${report}" story itemsChosen)
-if(NOT chosen EQUAL 4)
-  message(FATAL_ERROR "report.json lists ${chosen} items chosen; expected 4")
+if(NOT chosen EQUAL 5)
+  message(FATAL_ERROR "report.json lists ${chosen} items chosen; expected 5")
 endif()
 file(REMOVE_RECURSE ${OUT})

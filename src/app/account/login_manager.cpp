@@ -75,6 +75,21 @@ LoginManager* LoginManager::instance() {
 
 const std::string& LoginManager::AppName() { return Slot().appName; }
 
+void LoginManager::UseAppName(const std::string& name) { Slot().appName = name; }
+
+void LoginManager::SetUpBackend() {
+    ParentData::State& s = ParentData::state();
+    std::string error;
+    std::optional<backend::AppSettings> settings = backend::LoadAppSettings(&error);
+    if (!settings) {
+        LogError("Parent sign-in: " + error);
+        settings = backend::AppSettings{};
+    }
+    backend::BackendApp& app = backend::BackendApp::Create(*settings, kBackendName);
+    s.auth = app.auth();
+    s.db = app.database();
+}
+
 void LoginManager::Awake() {
     backend::BackendApp::DefaultInstance();
     Slot().instance = Ref<LoginManager>(this);
@@ -96,16 +111,7 @@ void LoginManager::Start() {
     ParentData::State& s = ParentData::state();
     if (s.loginDone) return;
 
-    std::string error;
-    std::optional<backend::AppSettings> settings = backend::LoadAppSettings(&error);
-    if (!settings) {
-        LogError("Parent sign-in: " + error);
-        settings = backend::AppSettings{};
-    }
-    backend::BackendApp& app = backend::BackendApp::Create(*settings, kBackendName);
-    s.auth = app.auth();
-    s.db = app.database();
-
+    SetUpBackend();
     s.parent = s.auth->currentUser();
     if (s.parent) {
         ShowSignedIn(true);

@@ -38,6 +38,10 @@ public:
     static LoginManager* instance();
     // appName of the last sign-in screen created, also after it is gone.
     static const std::string& AppName();
+    // The app's name where the parent signs in without the screen (the player's --sign-in).
+    static void UseAppName(const std::string& appName);
+    // The backend the sign-in talks to, made once from the app's settings.
+    static void SetUpBackend();
 
     void LoginParent();
     void RecheckChild();
