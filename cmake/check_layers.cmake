@@ -18,7 +18,8 @@ set(library_GL "epoxy;GL;GLES3;KHR")
 set(library_glTF "tiny_gltf")
 set(library_stb "stb")
 set(library_FreeType "ft2build;freetype")
-set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType)
+set(library_cairo "cairo;cairo-pdf")
+set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType cairo)
 
 # Every folder of the table, with the row it belongs to.
 set(all_dirs "")

@@ -1,7 +1,8 @@
 // lumipage: the player's command line. `run` plays a book in a window (or headless, recording
 // it); `sim` runs scenarios headless; `check` validates a
 // content folder's scenes; `types` lists what content can name; `targets` makes and checks a
-// book's tracker data; `accounts` manages the parents and children of the embedded store.
+// book's tracker data; `book` prints a book's pages; `accounts` manages the parents and children
+// of the embedded store.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/sim/scenario_runner.h"
 #include "tools/accounts_command.h"
+#include "tools/book_command.h"
 #include "tools/content_check.h"
 #include "tools/run_command.h"
 #include "tools/targets_command.h"
@@ -89,6 +91,17 @@ int main(int argc, char** argv) {
     targetsDetect->add_option("IMAGE", images, "Photos or camera frames")->required();
     targetsDetect->add_flag("--json", json, "One JSON object per image and line");
 
+    auto* book = app.add_subcommand("book", "Print a book (see the subcommands)");
+    book->require_subcommand(1);
+    lp::tools::PrintBookOptions printing;
+    auto* bookPrint = book->add_subcommand(
+        "print", "Write the pages of a content folder's book as a PDF: each page at the size its tracker data is set for, "
+                 "centred on a sheet of its own, with a caption under it; print it at 100 %");
+    bookPrint->add_option("CONTENT", printing.content, "Content folder (its tracker/ data and the pages/ pictures it was made from)")
+        ->required();
+    bookPrint->add_option("-o,--out", printing.pdf, "The PDF to write")->capture_default_str();
+    bookPrint->add_option("--paper", printing.paper, "Paper: a4, letter or a3")->capture_default_str();
+
     auto* accounts = app.add_subcommand("accounts", "Manage the parents and children of the embedded store (see the subcommands)");
     accounts->require_subcommand(1);
     lp::tools::AccountsOptions accountsOptions;
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
     if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
     if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
     if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+    if (*bookPrint) return lp::tools::PrintBook(printing, std::cout, std::cerr);
     if (*accounts && accountsOptions.store.empty()) {
         // The same settings the app reads: broken ones are refused here as there.
         std::string error;
