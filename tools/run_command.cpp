@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "tools/run_recording.h"
 #include "tools/run_report.h"
 #include "tools/run_story.h"
+#include "tools/status_line.h"
+#include "tools/terminal_line.h"
 
 namespace lp::tools {
 namespace {
@@ -69,8 +72,8 @@ std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& sce
 
 class Player {
 public:
-    Player(const RunOptions& options, Runtime& runtime, render::GlWindow& window, std::ostream& out)
-        : o_(options), runtime_(runtime), window_(window), out_(out),
+    Player(const RunOptions& options, Runtime& runtime, render::GlWindow& window, std::ostream& out, StatusLine& status)
+        : o_(options), runtime_(runtime), window_(window), out_(out), status_(status),
           input_(runtime.input(), runtime.screen(), window.sdlWindow()) {}
 
     // Plays until the end asked for, a quit, or the back key in the first scene; the exit code.
@@ -103,8 +106,10 @@ public:
             if (!Draw(frame, stepMs, err)) return 1;
             played += dt;
             frames_ = frame + 1;
-            if (o_.headless && frames_ % 30 == 0) Progress();
+            // Each second on a terminal, where the line is written over; else each ten.
+            if (o_.headless && frames_ % (status_.terminal() ? 30 : 300) == 0) Progress();
         }
+        status_.Clear();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         out_ << "played " << frames_ << " frames (" << Fixed(played) << " s) in " << Fixed(wall) << " s";
         if (wall > 0) out_ << " (" << Fixed(static_cast<double>(frames_) / wall, 1) << " frames a second)";
@@ -133,6 +138,7 @@ private:
         const double renderMs = MsSince(renderStart);
         window_.Present();
         sinceProgressMs_ += renderMs;
+        ++framesSinceProgress_;
         if (o_.headless) measurements_.Add(stepMs, renderMs, renderer_.stats());
         std::string problem;
         if (recording_ && !recording_->Add(frame, pixels_, &problem)) {
@@ -143,20 +149,23 @@ private:
     }
 
     void Progress() {
-        out_ << "frame " << frames_;
-        if (o_.frames) out_ << " of " << *o_.frames;
-        if (o_.seconds) out_ << " of " << std::ceil(*o_.seconds / kHeadlessFrameSeconds - 1e-9);
-        out_ << ": scene \"" << runtime_.scenes().activeSceneName() << "\", " << renderer_.stats().drawCalls << " draw calls";
+        std::string text = "frame " + std::to_string(frames_);
+        if (o_.frames) text += " of " + std::to_string(*o_.frames);
+        if (o_.seconds) text += " of " + std::to_string(static_cast<long>(std::ceil(*o_.seconds / kHeadlessFrameSeconds - 1e-9)));
+        text += ": scene \"" + runtime_.scenes().activeSceneName() + "\", " + std::to_string(renderer_.stats().drawCalls) + " draw calls";
         // Only a frame read back has been drawn by the time it is timed.
-        if (recording_) out_ << ", render " << Fixed(sinceProgressMs_ / 30) << " ms a frame";
-        out_ << "\n";
+        if (recording_ && framesSinceProgress_ > 0)
+            text += ", render " + Fixed(sinceProgressMs_ / static_cast<double>(framesSinceProgress_)) + " ms a frame";
+        status_.Show(text);
         sinceProgressMs_ = 0;
+        framesSinceProgress_ = 0;
     }
 
     const RunOptions& o_;
     Runtime& runtime_;
     render::GlWindow& window_;
     std::ostream& out_;
+    StatusLine& status_;
     render::WindowInput input_;
     render::SceneRenderer renderer_;
     RunRecording* recording_ = nullptr;
@@ -165,6 +174,7 @@ private:
     std::vector<uint8_t> pixels_;
     long frames_ = 0;
     double sinceProgressMs_ = 0;
+    long framesSinceProgress_ = 0;
 };
 
 }  // namespace
@@ -238,7 +248,9 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
-    runtime.log().Subscribe([&out, &runtime](const LogLine& line) {
+    StatusLine status(out, &out == &std::cout && StandardOutputIsTerminal());
+    runtime.log().Subscribe([&out, &status](const LogLine& line) {
+        status.Clear();
         out << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
     });
     DemoParent demoParent;
@@ -248,7 +260,7 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
         const std::string app = std::filesystem::weakly_canonical(options.content).filename().string();
         if (!demoParent.Start(data->path(), app, &problem)) return bad(problem);
     }
-    Player player(options, runtime, *window, out);
+    Player player(options, runtime, *window, out, status);
     out << "playing " << options.content.string() << " from \"" << firstScene << "\" at " << window->drawableWidth() << "x"
         << window->drawableHeight() << (options.headless ? " headless" : "") << " (" << window->glDescription() << ")\n";
     try {

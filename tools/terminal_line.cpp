@@ -49,5 +49,6 @@ std::optional<std::string> ReadTerminalLine(std::istream& in, std::ostream& err,
 }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace lp::tools

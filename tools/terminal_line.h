@@ -11,7 +11,8 @@ namespace lp::tools {
 std::optional<std::string> ReadTerminalLine(std::istream& in, std::ostream& err, bool terminal, const std::string& prompt,
                                             bool secret);
 
-// Standard input is a terminal.
+// Standard input, or standard output, is a terminal.
 bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
 
 }  // namespace lp::tools
