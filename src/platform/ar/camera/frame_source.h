@@ -18,6 +18,9 @@ public:
     virtual bool Read(cv::Mat& bgr) = 0;
     virtual void Close() {}
     virtual CameraIntrinsics intrinsics() const = 0;
+    // How many pictures a second a live run takes from a recording (a file, the virtual camera),
+    // as a camera would deliver them; 0 for a camera, whose Read waits for its next picture.
+    virtual double framesPerSecond() const { return 0; }
     // For messages: "webcam /dev/video0", "video book.mp4".
     virtual std::string description() const = 0;
 };

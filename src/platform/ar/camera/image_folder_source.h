@@ -22,6 +22,8 @@ public:
     // The size of the picture last read (the first readable one's after Open).
     CameraIntrinsics intrinsics() const override { return CameraIntrinsics::FromFieldOfView(width_, height_, verticalFov_); }
     std::string description() const override { return "images " + folder_.string(); }
+    // Shown as a 30 fps camera would show them.
+    double framesPerSecond() const override { return 30; }
 
     const std::vector<std::filesystem::path>& files() const { return files_; }
 

@@ -23,6 +23,8 @@ public:
     // The picture size is known once open.
     CameraIntrinsics intrinsics() const override { return CameraIntrinsics::FromFieldOfView(width_, height_, verticalFov_); }
     std::string description() const override { return "video " + file_.string(); }
+    // The file's own rate; 30 when it does not say.
+    double framesPerSecond() const override { return fps_ > 0 ? fps_ : 30; }
 
     // Frames per second as the file says (0 when it does not).
     double fps() const { return fps_; }

@@ -53,6 +53,7 @@ public:
     void Close() override { open_ = false; }
     CameraIntrinsics intrinsics() const override { return intrinsics_; }
     std::string description() const override;
+    double framesPerSecond() const override { return options_.fps; }
 
     // The truth of the frame last Read.
     const VirtualFrameTruth& truth() const { return truth_; }

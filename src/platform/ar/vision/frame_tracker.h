@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ar/vision/detector.h"
+#include "platform/ar/vision/flow_frame.h"
 #include "platform/ar/vision/page_geometry.h"
 #include "platform/ar/vision/target_record.h"
 
@@ -17,21 +18,26 @@ namespace lp::vision {
 
 class FrameTracker {
 public:
-    void Start(const cv::Mat& gray, const Detection& found, const TargetRecord& target);
+    // Pages followed together share their frames' pyramids: see FlowFrame.
+    void Start(FlowFrame& frame, const Detection& found, const TargetRecord& target);
     // The page in this frame, or none when tracking has degraded (tracking() is false then).
+    std::optional<Detection> Track(FlowFrame& frame);
+    // One page alone, the frame given by its picture.
+    void Start(const cv::Mat& gray, const Detection& found, const TargetRecord& target);
     std::optional<Detection> Track(const cv::Mat& gray);
     void Reset();
     bool tracking() const { return tracking_; }
 
 private:
-    void Seed(const cv::Mat& gray);
+    void Seed(FlowFrame& frame);
     bool LooksLikeThePage(const cv::Mat& gray, const cv::Matx33d& pageToFrame);
 
     bool tracking_ = false;
     Detection current_;
     cv::Size pageSize_;
-    cv::Mat previous_;
-    std::vector<cv::Point2f> gridPage_, framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
+    std::shared_ptr<const FlowFrame::Pyramid> previous_;
+    FlowFrame own_;  // for a page alone
+    std::vector<cv::Point2f> seenOnPage_, seenInFrame_, framePoints_, pagePoints_, nextPoints_, keptFrame_, keptPage_;
     std::vector<uchar> status_, inlierMask_;
     std::vector<float> errors_;
     cv::Mat mask_, reference_, blurred_;

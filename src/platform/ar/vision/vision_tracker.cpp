@@ -11,6 +11,7 @@
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
 #include "platform/engine/current.h"
+#include "platform/engine/runtime_options.h"
 #include "platform/engine/render/texture.h"
 #include "platform/engine/services/log.h"
 
@@ -35,7 +36,8 @@ std::string FileKey(const std::string& path) {
 }
 }  // namespace
 
-VisionTracker::VisionTracker(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+VisionTracker::VisionTracker(std::unique_ptr<FrameSource> source)
+    : source_(std::move(source)), reader_(source_ ? std::make_unique<FrameReader>(*source_) : nullptr) {}
 
 VisionTracker::~VisionTracker() { StopCamera(); }
 
@@ -72,6 +74,8 @@ bool VisionTracker::LoadData(const std::vector<std::string>& paths) {
 // Every loaded page in one detector; features two pages share do not tell them apart.
 void VisionTracker::Rebuild() {
     ++rebuilds_;
+    const bool searching = search_.running();
+    search_.Stop();
     TargetDatabase all;
     for (const TargetDatabase& db : databases_)
         for (const TargetRecord& target : db.targets) {
@@ -84,8 +88,9 @@ void VisionTracker::Rebuild() {
     MarkSharedFeatures(all);
     detector_.Clear();
     detector_.Add(all);
+    followed_.clear();
     current_.reset();
-    follower_.Reset();
+    if (searching) search_.Start(searchHook_);
 }
 
 void VisionTracker::Release() {
@@ -93,30 +98,50 @@ void VisionTracker::Release() {
     databases_.clear();
     loadedFiles_.clear();
     detector_.Clear();
-    current_.reset();
-    follower_.Reset();
 }
 
 void VisionTracker::StartCamera() {
-    if (cameraOpen_ || !source_) return;
-    std::string problem;
-    cameraOpen_ = source_->Open(&problem);
-    if (!cameraOpen_ && !reportedCameraProblem_) {
-        Log(true, "Cannot open the camera (" + source_->description() + "): " + problem + "; tracking without pictures");
-        reportedCameraProblem_ = true;
-    }
+    if (!reader_ || (reader_->running() && !reader_->openFailed())) return;
+    // Without a runtime, as a runtime's options say by default.
+    lockstep_ = !HasRuntime() || CurrentOptions().deterministicLoads;
+    LoseAll();
+    frameNumber_ = grayNumber_ = askedFrame_ = -1;
+    reportedCameraGone_ = false;
+    search_.Start(searchHook_);
+    reader_->Start(lockstep_ ? FrameReader::Pace::Lockstep : FrameReader::Pace::Live);
+    ReportCameraProblem();
 }
 
 void VisionTracker::StopCamera() {
-    if (cameraOpen_ && source_) source_->Close();
-    cameraOpen_ = false;
+    if (reader_) reader_->Stop();
+    search_.Stop();
+    LoseAll();
+}
+
+// Once for the tracker's life, as the camera may be started again and again.
+void VisionTracker::ReportCameraProblem() {
+    const std::string problem = reader_->TakeProblem();
+    if (problem.empty() || reportedCameraProblem_) return;
+    Log(true, "Cannot open the camera (" + source_->description() + "): " + problem + "; tracking without pictures");
+    reportedCameraProblem_ = true;
+}
+
+void VisionTracker::LoseAll() {
+    followed_.clear();
+    current_.reset();
+    search_.Forget();
+}
+
+void VisionTracker::SetZoom(float zoom) {
+    // A search of the picture as it was would be carried into another picture.
+    if (zoom != zoom_) search_.Forget();
+    zoom_ = zoom;
 }
 
 // A digital zoom: the centre of the picture, scaled back up; the focal length grows with it.
 void VisionTracker::ApplyZoom(const cv::Mat& frame) {
-    const CameraIntrinsics camera = source_->intrinsics();
     const double magnification = 1 + 0.1 * std::clamp(static_cast<double>(zoom_), 0.0, static_cast<double>(kMaxZoom));
-    zoomed_ = camera;
+    zoomed_ = camera_;
     if (magnification <= 1.0001) {
         view_ = frame;
         return;
@@ -130,45 +155,92 @@ void VisionTracker::ApplyZoom(const cv::Mat& frame) {
 
 bool VisionTracker::Update(ar::TrackingState& state, bool tracking) {
     state.result.Clear();
-    if (!cameraOpen_ || !source_->Read(frame_) || frame_.empty()) {
-        current_.reset();
-        follower_.Reset();
+    if (!reader_ || !reader_->running()) {
+        LoseAll();
         return true;
     }
-    ApplyZoom(frame_);
-    ShowFrame(state, view_);
-    if (!tracking || detector_.targetCount() == 0) return true;
-    cv::cvtColor(view_, gray_, cv::COLOR_BGR2GRAY);
+    ReportCameraProblem();
+    const FrameReader::Taken taken = reader_->Take(frame_, frameNumber_, camera_);
+    if (taken == FrameReader::Taken::Failed) {
+        if (frameNumber_ >= 0 && !reportedCameraGone_) {
+            Log(false, "The camera (" + source_->description() + ") stopped delivering pictures");
+            reportedCameraGone_ = true;
+        }
+        LoseAll();
+        return true;
+    }
+    if (taken == FrameReader::Taken::Picture) {
+        ApplyZoom(frame_);
+        ShowFrame(state, view_);
+    }
+    if (frameNumber_ < 0) return true;  // no picture yet
+    if (!tracking || detector_.targetCount() == 0) {
+        search_.Forget();
+        return true;
+    }
+    // Once per picture: a frame without a new one reports what the last one showed.
+    const bool newPicture = grayNumber_ != frameNumber_;
+    if (newPicture) {
+        cv::cvtColor(view_, gray_, cv::COLOR_BGR2GRAY);
+        flow_.Set(gray_);
+        grayNumber_ = frameNumber_;
+        Follow();
+    }
+    Adopt(false);
+    if (followed_.size() < maxPages() && search_.idle() && askedFrame_ != frameNumber_) Ask();
+    if (lockstep_) Adopt(true);
+    if (newPicture) Remember();
 
-    std::optional<Detection> found;
-    if (follower_.tracking()) {
-        const auto start = std::chrono::steady_clock::now();
-        found = follower_.Track(gray_);
-        lastTrackMs_ = MillisecondsSince(start);
+    if (followed_.empty()) {
+        if (current_) Report(state, *current_, zoomed_);  // where it was last seen
+        return true;
     }
-    if (!found) {
-        const auto start = std::chrono::steady_clock::now();
-        // One slanted look a frame: the next frame shows the page again, and the picture stays live.
-        found = detector_.Detect(gray_, Looks::OneSlant);
-        lastDetectMs_ = MillisecondsSince(start);
-        if (found) follower_.Start(gray_, *found, detector_.target(found->target));
+    for (const Sighting& page : followed_) Report(state, page.found, zoomed_);
+    return true;
+}
+
+void VisionTracker::Follow() {
+    if (followed_.size() > maxPages()) followed_.resize(maxPages());
+    if (followed_.empty()) return;
+    const auto start = std::chrono::steady_clock::now();
+    std::erase_if(followed_, [&](Sighting& page) {
+        const auto found = page.follower.Track(flow_);
+        if (found) page.found = *found;
+        return !found;
+    });
+    lastTrackMs_ = MillisecondsSince(start);
+}
+
+void VisionTracker::Ask() {
+    skip_.clear();
+    for (const Sighting& page : followed_) skip_.push_back(page.found.target);
+    search_.Ask(gray_, frameNumber_, skip_, static_cast<int>(maxPages() - followed_.size()));
+    askedFrame_ = frameNumber_;
+}
+
+// What the search found, carried on from the frame it looked at to this one.
+void VisionTracker::Adopt(bool wait) {
+    if (!search_.Take(answer_, wait)) return;
+    lastDetectMs_ = answer_.ms;
+    for (Sighting& page : answer_.pages) {
+        if (followed_.size() >= maxPages()) break;
+        if (answer_.frame != grayNumber_) {
+            const auto carried = page.follower.Track(flow_);
+            if (!carried) continue;
+            page.found = *carried;
+        }
+        followed_.push_back(std::move(page));
     }
-    if (found) {
-        current_ = found;
+}
+
+// The first page for the extended option, once per picture.
+void VisionTracker::Remember() {
+    if (!followed_.empty()) {
+        current_ = followed_.front().found;
         lostFrames_ = 0;
-    } else if (current_ && option_ == ar::TrackingOption::Extended && ++lostFrames_ <= kExtendedFrames) {
-        found = current_;  // where it was last seen
-    } else {
+    } else if (!current_ || option_ != ar::TrackingOption::Extended || ++lostFrames_ > kExtendedFrames) {
         current_.reset();
     }
-    if (!found) return true;
-    Report(state, *found, zoomed_);
-    if (option_ == ar::TrackingOption::MultiTarget) {
-        skip_.assign(1, found->target);
-        detector_.DetectAll(gray_, skip_, 4, others_);
-        for (const Detection& other : others_) Report(state, other, zoomed_);
-    }
-    return true;
 }
 
 void VisionTracker::Report(ar::TrackingState& state, const Detection& found, const CameraIntrinsics& camera) const {
