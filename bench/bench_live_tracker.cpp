@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/ar/vision/target_data.h"
 #include "platform/ar/vision/vision_tracker.h"
 #include "platform/engine/runtime.h"
+#include "quick_flag.h"
 
 namespace {
 
@@ -345,19 +347,9 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Config config;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--quick")) {
-            config = QuickConfig();
-        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "bench_live_tracker: unknown argument %s\n", argv[i]);
-            Usage();
-            return 2;
-        }
-    }
+    bool quick = false;
+    if (const std::optional<int> exit = lp::bench::ReadQuickFlag(argc, argv, "bench_live_tracker", Usage, quick)) return *exit;
+    const Config config = quick ? QuickConfig() : Config{};
     // One OpenCV thread: the main thread keeps to one core, and so does the search beside it.
     cv::setNumThreads(1);
     const auto runStart = Clock::now();

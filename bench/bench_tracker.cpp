@@ -32,6 +32,7 @@
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
 #include "platform/ar/vision/vision_tracker.h"
+#include "quick_flag.h"
 
 namespace {
 
@@ -657,19 +658,9 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Config config;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--quick")) {
-            config = QuickConfig();
-        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "bench_tracker: unknown argument %s\n", argv[i]);
-            Usage();
-            return 2;
-        }
-    }
+    bool quick = false;
+    if (const std::optional<int> exit = lp::bench::ReadQuickFlag(argc, argv, "bench_tracker", Usage, quick)) return *exit;
+    const Config config = quick ? QuickConfig() : Config{};
     // One OpenCV thread: per-core times that hold still on a busy machine. Preparation and the
     // slow baseline share the work out over threads of our own instead.
     cv::setNumThreads(1);
