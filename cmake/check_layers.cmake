@@ -19,7 +19,8 @@ set(library_glTF "tiny_gltf")
 set(library_stb "stb")
 set(library_FreeType "ft2build;freetype")
 set(library_cairo "cairo;cairo-pdf")
-set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType cairo)
+set(library_zlib "zlib")
+set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType cairo zlib)
 
 # Every folder of the table, with the row it belongs to.
 set(all_dirs "")

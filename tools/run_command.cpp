@@ -30,6 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kWindowFramesTimed = 60 * 60 * 60;
+
 std::string Fixed(double value, int digits = 2) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", digits, value);
@@ -118,9 +120,12 @@ public:
             out_ << "; render " << Fixed(measurements_.RenderMs(50)) << " ms a frame (median), p99 " << Fixed(measurements_.RenderMs(99))
                  << " ms, " << measurements_.DrawCalls(50) << " draw calls";
         out_ << "\n";
-        if (recording_ && frames_ > 0)
+        if (measurements_.frames() > 0) {
             out_ << "main-thread frame (stepping the runtime): " << Fixed(measurements_.StepMs(50)) << " ms median, p99 "
-                 << Fixed(measurements_.StepMs(99)) << " ms\n";
+                 << Fixed(measurements_.StepMs(99)) << " ms";
+            if (measurements_.frames() < static_cast<size_t>(frames_)) out_ << " over the first " << measurements_.frames() << " frames";
+            out_ << "\n";
+        }
         story_.Print(out_);
         return runtime_.application().quitRequested() ? runtime_.application().exitCode() : 0;
     }
@@ -139,7 +144,10 @@ private:
         window_.Present();
         sinceProgressMs_ += renderMs;
         ++framesSinceProgress_;
+        // A window's frames are not read back, so only their stepping is timed, and a long run's
+        // first hour (at 60 frames a second) is enough for its spread.
         if (o_.headless) measurements_.Add(stepMs, renderMs, renderer_.stats());
+        else if (measurements_.frames() < kWindowFramesTimed) measurements_.AddStep(stepMs);
         std::string problem;
         if (recording_ && !recording_->Add(frame, pixels_, &problem)) {
             err << "lumipage run: " << problem << "\n";

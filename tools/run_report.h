@@ -16,6 +16,8 @@ public:
     void Reserve(size_t frames);
     // Allocation-free while within the reserved frames.
     void Add(double stepMs, double renderMs, const render::FrameStats& stats);
+    // A frame whose drawing is not timed: only StepMs counts it.
+    void AddStep(double stepMs) { stepMs_.push_back(stepMs); }
 
     size_t frames() const { return stepMs_.size(); }
     // Percentiles (0..100) by nearest rank; 0 before the first frame.

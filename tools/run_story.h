@@ -1,12 +1,14 @@
 #pragma once
-// What a run showed, for its summary: when each page was found and which items were chosen by
-// gaze, frame by frame as the player steps.
+// What a run showed, for its summary: when each page was found, which items were chosen by gaze
+// and, on a camera that knows what it shows, how soon a page in view was found; frame by frame
+// as the player steps.
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/ref.h"
+#include "tools/detection_latency.h"
 
 namespace lp {
 class Component;
@@ -23,6 +25,7 @@ public:
 
     void Print(std::ostream& out) const;
     nlohmann::json Report() const;
+    const DetectionLatency& latency() const { return latency_; }
 
 private:
     struct Event {
@@ -33,6 +36,8 @@ private:
     std::string scene_, page_;
     Ref<ImageTargetManager> manager_;
     Ref<Component> lastChoice_;
+    DetectionLatency latency_;
+    bool lockstep_ = false;  // each frame waited for the tracker's search
 };
 
 }  // namespace lp::tools

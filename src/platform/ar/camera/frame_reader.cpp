@@ -18,7 +18,7 @@ void FrameReader::Start(Pace pace) {
         stop_ = opened_ = ended_ = fresh_ = failed_ = false;
         problem_.clear();
         requested_ = answered_ = 0;
-        latestNumber_ = -1;
+        latestPicture_ = {};
     }
     thread_ = std::thread([this] { Run(); });
     if (pace != Pace::Lockstep) return;
@@ -43,7 +43,7 @@ bool FrameReader::openFailed() {
     return ended_ && !opened_;
 }
 
-FrameReader::Taken FrameReader::Take(cv::Mat& bgr, int64_t& number, CameraIntrinsics& camera) {
+FrameReader::Taken FrameReader::Take(cv::Mat& bgr, Picture& picture) {
     if (!thread_.joinable()) return Taken::Failed;
     std::unique_lock lock(mutex_);
     if (pace_ == Pace::Lockstep && !ended_) {
@@ -53,8 +53,7 @@ FrameReader::Taken FrameReader::Take(cv::Mat& bgr, int64_t& number, CameraIntrin
     }
     if (fresh_) {
         cv::swap(latest_, bgr);
-        number = latestNumber_;
-        camera = latestCamera_;
+        picture = latestPicture_;
         fresh_ = false;
         return Taken::Picture;
     }
@@ -92,12 +91,12 @@ void FrameReader::Run() {
     while (WaitForTurn(due)) {
         const bool read = source_.Read(reading_) && !reading_.empty();
         const CameraIntrinsics camera = source_.intrinsics();
+        const int shown = source_.pageShown();
         {
             std::lock_guard lock(mutex_);
             if (read) {
                 cv::swap(reading_, latest_);
-                latestNumber_ = number++;
-                latestCamera_ = camera;
+                latestPicture_ = {number++, camera, shown};
                 fresh_ = true;
             }
             failed_ = !read;

@@ -39,9 +39,15 @@ public:
     // The source did not open, and the reader has ended.
     bool openFailed();
 
-    // A new picture is swapped into `bgr`, with its number in the source's sequence (from 0) and
-    // the camera it was taken with.
-    Taken Take(cv::Mat& bgr, int64_t& number, CameraIntrinsics& camera);
+    // What came with a picture.
+    struct Picture {
+        int64_t number = -1;  // in the source's sequence, from 0
+        CameraIntrinsics camera;  // it was taken with
+        int pageShown = FrameSource::kNotKnown;  // see FrameSource::pageShown
+    };
+
+    // A new picture is swapped into `bgr`, and what came with it into `picture`.
+    Taken Take(cv::Mat& bgr, Picture& picture);
     // Why the source did not open, once; empty otherwise.
     std::string TakeProblem();
 
@@ -63,8 +69,7 @@ private:
     std::string problem_;
     int64_t requested_ = 0, answered_ = 0;  // reads, in lockstep
     cv::Mat latest_;
-    int64_t latestNumber_ = -1;
-    CameraIntrinsics latestCamera_;
+    Picture latestPicture_;
     bool fresh_ = false, failed_ = false;
 
     cv::Mat reading_;  // the reader's alone

@@ -23,6 +23,14 @@ public:
     virtual double framesPerSecond() const { return 0; }
     // For messages: "webcam /dev/video0", "video book.mp4".
     virtual std::string description() const = 0;
+
+    // What the picture last read shows, for a source that knows it (the virtual camera): the
+    // index of the page in view, or kNoPage; kNotKnown for a real camera.
+    static constexpr int kNoPage = -1, kNotKnown = -2;
+    virtual int pageShown() const { return kNotKnown; }
+    // The name the tracker data gives page `page` of pageShown (the page picture's file name,
+    // without its extension); empty when not known.
+    virtual std::string pageName(int /*page*/) const { return {}; }
 };
 
 }  // namespace lp::vision

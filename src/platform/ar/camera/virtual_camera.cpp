@@ -153,6 +153,10 @@ std::string VirtualCamera::description() const {
     return out.str();
 }
 
+std::string VirtualCamera::pageName(int page) const {
+    return page >= 0 && page < static_cast<int>(pageNames_.size()) ? pageNames_[page] : std::string();
+}
+
 int VirtualCamera::frameCount() const {
     if (path_.empty()) return 0;
     return static_cast<int>(std::floor(duration() * options_.fps + 1e-9)) + 1;

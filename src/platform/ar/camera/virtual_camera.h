@@ -54,6 +54,10 @@ public:
     CameraIntrinsics intrinsics() const override { return intrinsics_; }
     std::string description() const override;
     double framesPerSecond() const override { return options_.fps; }
+    int pageShown() const override { return truth_.visible ? truth_.page : kNoPage; }
+    std::string pageName(int page) const override;
+    // The pages' names, as the tracker data names them, in the pages' order.
+    void NamePages(std::vector<std::string> names) { pageNames_ = std::move(names); }
 
     // The truth of the frame last Read.
     const VirtualFrameTruth& truth() const { return truth_; }
@@ -91,6 +95,7 @@ private:
     void MakeDesk();
 
     std::vector<VirtualPage> pages_;
+    std::vector<std::string> pageNames_;
     std::vector<Levels> pageLevels_;
     std::vector<PathKey> path_;
     VirtualCameraOptions options_;

@@ -105,7 +105,8 @@ void VisionTracker::StartCamera() {
     // Without a runtime, as a runtime's options say by default.
     lockstep_ = !HasRuntime() || CurrentOptions().deterministicLoads;
     LoseAll();
-    frameNumber_ = grayNumber_ = askedFrame_ = -1;
+    taken_ = {};
+    grayNumber_ = askedFrame_ = -1;
     reportedCameraGone_ = false;
     search_.Start(searchHook_);
     reader_->Start(lockstep_ ? FrameReader::Pace::Lockstep : FrameReader::Pace::Live);
@@ -138,10 +139,21 @@ void VisionTracker::SetZoom(float zoom) {
     zoom_ = zoom;
 }
 
+// The name changes only when the page in view does, so a steady frame allocates nothing.
+void VisionTracker::NoteShownPage() {
+    if (taken_.pageShown == shownPage_) return;
+    shownPage_ = taken_.pageShown;
+    shownName_ = shownPage_ >= 0 ? source_->pageName(shownPage_) : std::string();
+}
+
+const std::string* VisionTracker::pageInView() const {
+    return taken_.number >= 0 && shownPage_ != FrameSource::kNotKnown ? &shownName_ : nullptr;
+}
+
 // A digital zoom: the centre of the picture, scaled back up; the focal length grows with it.
 void VisionTracker::ApplyZoom(const cv::Mat& frame) {
     const double magnification = 1 + 0.1 * std::clamp(static_cast<double>(zoom_), 0.0, static_cast<double>(kMaxZoom));
-    zoomed_ = camera_;
+    zoomed_ = taken_.camera;
     if (magnification <= 1.0001) {
         view_ = frame;
         return;
@@ -160,9 +172,9 @@ bool VisionTracker::Update(ar::TrackingState& state, bool tracking) {
         return true;
     }
     ReportCameraProblem();
-    const FrameReader::Taken taken = reader_->Take(frame_, frameNumber_, camera_);
+    const FrameReader::Taken taken = reader_->Take(frame_, taken_);
     if (taken == FrameReader::Taken::Failed) {
-        if (frameNumber_ >= 0 && !reportedCameraGone_) {
+        if (taken_.number >= 0 && !reportedCameraGone_) {
             Log(false, "The camera (" + source_->description() + ") stopped delivering pictures");
             reportedCameraGone_ = true;
         }
@@ -170,24 +182,25 @@ bool VisionTracker::Update(ar::TrackingState& state, bool tracking) {
         return true;
     }
     if (taken == FrameReader::Taken::Picture) {
+        NoteShownPage();
         ApplyZoom(frame_);
         ShowFrame(state, view_);
     }
-    if (frameNumber_ < 0) return true;  // no picture yet
+    if (taken_.number < 0) return true;  // no picture yet
     if (!tracking || detector_.targetCount() == 0) {
         search_.Forget();
         return true;
     }
     // Once per picture: a frame without a new one reports what the last one showed.
-    const bool newPicture = grayNumber_ != frameNumber_;
+    const bool newPicture = grayNumber_ != taken_.number;
     if (newPicture) {
         cv::cvtColor(view_, gray_, cv::COLOR_BGR2GRAY);
         flow_.Set(gray_);
-        grayNumber_ = frameNumber_;
+        grayNumber_ = taken_.number;
         Follow();
     }
     Adopt(false);
-    if (followed_.size() < maxPages() && search_.idle() && askedFrame_ != frameNumber_) Ask();
+    if (followed_.size() < maxPages() && search_.idle() && askedFrame_ != taken_.number) Ask();
     if (lockstep_) Adopt(true);
     if (newPicture) Remember();
 
@@ -214,8 +227,8 @@ void VisionTracker::Follow() {
 void VisionTracker::Ask() {
     skip_.clear();
     for (const Sighting& page : followed_) skip_.push_back(page.found.target);
-    search_.Ask(gray_, frameNumber_, skip_, static_cast<int>(maxPages() - followed_.size()));
-    askedFrame_ = frameNumber_;
+    search_.Ask(gray_, taken_.number, skip_, static_cast<int>(maxPages() - followed_.size()));
+    askedFrame_ = taken_.number;
 }
 
 // What the search found, carried on from the frame it looked at to this one.

@@ -46,7 +46,9 @@ public:
     const Detector& detector() const { return detector_; }
     const std::optional<Detection>& lastDetection() const { return current_; }
     // The camera picture in view: its number from the camera's start; -1 before the first.
-    int64_t frameNumber() const { return frameNumber_; }
+    int64_t frameNumber() const { return taken_.number; }
+    int64_t pictureNumber() const override { return taken_.number; }
+    const std::string* pageInView() const override;
     // The frame the last search answered for.
     int64_t searchedFrame() const { return answer_.frame; }
     // Set before StartCamera; see PageSearch::Hook.
@@ -59,6 +61,7 @@ public:
 private:
     void Rebuild();
     void ReportCameraProblem();
+    void NoteShownPage();
     void LoseAll();
     size_t maxPages() const { return option_ == ar::TrackingOption::MultiTarget ? kMaxPages : 1; }
     void Follow();
@@ -85,9 +88,12 @@ private:
     std::vector<Sighting> followed_;  // the first is the page reported first
     std::optional<Detection> current_;  // the first page, also where it was last seen (extended)
     int lostFrames_ = 0;
-    int64_t frameNumber_ = -1, grayNumber_ = -1, askedFrame_ = -1;
+    FrameReader::Picture taken_;  // the picture in view
+    int shownPage_ = FrameSource::kNotKnown;
+    std::string shownName_;
+    int64_t grayNumber_ = -1, askedFrame_ = -1;
     double lastDetectMs_ = 0, lastTrackMs_ = 0;
-    CameraIntrinsics camera_, zoomed_;
+    CameraIntrinsics zoomed_;
     // Reused each frame.
     cv::Mat frame_, view_, gray_;
     FlowFrame flow_;

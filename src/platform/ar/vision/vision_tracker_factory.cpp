@@ -10,6 +10,7 @@ namespace lp::vision {
 
 struct VirtualPageFiles::Pages {
     std::vector<VirtualPage> pages;
+    std::vector<std::string> names;  // the file names, as the tracker data names its pages
 };
 
 VirtualPageFiles::VirtualPageFiles() : pages_(std::make_unique<Pages>()) {}
@@ -21,12 +22,14 @@ bool VirtualPageFiles::Add(const std::filesystem::path& image, double widthM) {
     cv::Mat picture = cv::imread(image.string(), cv::IMREAD_COLOR);
     if (picture.empty()) return false;
     pages_->pages.push_back({std::move(picture), widthM});
+    pages_->names.push_back(image.stem().string());
     return true;
 }
 
 std::unique_ptr<ar::TrackerBackend> MakeVirtualCameraTracker(VirtualPageFiles pages, std::vector<PathKey> path,
                                                              const VirtualCameraOptions& options, std::string* problem) {
     auto camera = std::make_unique<VirtualCamera>(std::move(pages.pages_->pages), std::move(path), options);
+    camera->NamePages(std::move(pages.pages_->names));
     // Opened once to find what is wrong now, not at the first frame.
     if (!camera->Open(problem)) return nullptr;
     camera->Close();

@@ -49,8 +49,9 @@ struct Picture {
 Picture TakeFrom(FrameReader& reader) {
     Picture p;
     cv::Mat bgr;
-    CameraIntrinsics camera;
-    p.taken = reader.Take(bgr, p.number, camera);
+    FrameReader::Picture picture;
+    p.taken = reader.Take(bgr, picture);
+    p.number = picture.number;
     if (p.taken == Taken::Picture) p.value = bgr.at<cv::Vec3b>(0, 0)[0];
     return p;
 }

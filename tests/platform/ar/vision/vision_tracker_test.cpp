@@ -55,14 +55,20 @@ protected:
 
 TEST_F(VisionTrackerTest, FindsThePageInViewWithItsPoseAndLosesItWhenItGoes) {
     auto camera = Camera();
+    camera->NamePages({"page1", "page2"});
     VirtualCamera* view = camera.get();
     VisionTracker tracker(std::move(camera));
     ASSERT_TRUE(tracker.LoadData({(folder_.root() / "Book.xml").string()}));
+    EXPECT_EQ(tracker.pageInView(), nullptr) << "no picture yet";
     tracker.StartCamera();
     ar::TrackingState state;
     std::string seen;
     for (int frame = 0; frame < 25; ++frame) {
         ASSERT_TRUE(tracker.Update(state, true));
+        // The camera's own truth comes up with its picture, for the run to time the tracker by.
+        EXPECT_EQ(tracker.pictureNumber(), frame);
+        ASSERT_NE(tracker.pageInView(), nullptr);
+        EXPECT_EQ(*tracker.pageInView(), view->truth().visible ? "page2" : "") << "frame " << frame;
         const ar::TrackedTarget* first = state.result.FirstTracked();
         seen += first ? (first->name == "page2" ? "2" : "?") : "-";
         ASSERT_TRUE(state.frame);
