@@ -78,12 +78,18 @@ void InteractiveModel::TargetLost() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveModel>("InteractiveModel")
+    .About("A model stand of a ModelExperience: grows its model out of nothing and spins it when chosen")
     .Base<InteractiveItem>()
     .Field("model", &InteractiveModel::model)
+        .About("the model that grows (an object, inactive to begin with)")
     .Field("secondsPerRevolution", &InteractiveModel::secondsPerRevolution)
+        .About("seconds a turn takes")
     .Field("scaleInTime", &InteractiveModel::scaleInTime)
+        .About("seconds the model takes to grow")
     .Field("audioID", &InteractiveModel::audioID)
+        .About("an audio item stopped when the model is put back; empty for none").Naming(NameOf::AudioItem)
     .Field("spin", &InteractiveModel::spin)
+        .About("kept with the stand (the model spins whenever it is out)")
     .StateProperty("modelPlaying", [](const InteractiveModel& m) { return m.modelPlaying(); })
     .StateProperty("scale", [](const InteractiveModel& m) { return m.scale(); })
     .Op("TurnOffModel", &InteractiveModel::TurnOffModel);

@@ -10,8 +10,9 @@
 //       .Field("fadeTime", &Fader::fadeTime).About("seconds a fade takes")
 //       .State("isFading", &Fader::isFading)
 //       .Op("FadeOut", &Fader::FadeOut);
-// About() gives the setting (or operation) declared just before it the one line `lumipage types`
-// shows; Naming() says what its text names, so `lumipage check` can find the name in the book.
+// About() gives the type, or the setting (or operation) declared just before it, the one line
+// `lumipage types` shows; Naming() says what a setting's text names, so `lumipage check` can find
+// the name in the book.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,7 @@ struct TypeInfo {
     uint8_t hooks = 0;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::string description;  // one line for authors; "" where none is written yet
 
     bool IsA(const TypeInfo& other) const;
     // Own fields first, then the base's; the nearest declaration wins.
@@ -242,10 +244,12 @@ public:
         return Declared(Last::Operation);
     }
 
-    // The one line `lumipage types` shows for the setting or operation declared just before.
+    // The one line `lumipage types` shows for the setting or operation declared just before, or
+    // for the type itself when nothing is declared yet.
     TypeBuilder About(std::string description) const {
         if (last_ == Last::Field) info_->fields.back().description = std::move(description);
-        if (last_ == Last::Operation) info_->operations.back().description = std::move(description);
+        else if (last_ == Last::Operation) info_->operations.back().description = std::move(description);
+        else info_->description = std::move(description);
         return *this;
     }
     // What the text of the setting (or the operation's argument) declared just before names.

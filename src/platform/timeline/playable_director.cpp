@@ -315,10 +315,14 @@ Json WritePlayableAsset(const Object& object) {
     playableAsset.read = &ReadPlayableAsset;
     playableAsset.write = &WritePlayableAsset;
     playableAsset.valueType = &ValueTypeOf<std::shared_ptr<TimelineAsset>>;
+    playableAsset.description = "the timeline; its track targets are paths below this object (a leading / from the scene root)";
     return Register<PlayableDirector>("PlayableDirector")
+    .About("Plays a timeline (a page's intro, a cover's animation) on the objects around it")
         .AddField(std::move(playableAsset))
         .Field("playOnAwake", &PlayableDirector::playOnAwake)
+            .About("play as soon as its object becomes active; a page's intro leaves it false, its page plays it")
         .Field("wrapMode", &PlayableDirector::wrapMode)
+            .About("what happens at the end: none stops, hold stays on the last state, loop starts over")
         .StateProperty("state", [](const PlayableDirector& d) { return d.state(); })
         .StateProperty("time", [](const PlayableDirector& d) { return d.time(); })
         .StateProperty("duration", [](const PlayableDirector& d) { return d.duration(); })
