@@ -26,7 +26,7 @@ std::vector<std::string> Segments(const std::string& pointer) {
     return out;
 }
 
-// JSON pointers in the order of the file: numbers as numbers.
+// JSON pointers in the order of the file: numbers as numbers, an object's own keys first.
 bool PointerBefore(const std::string& a, const std::string& b) {
     const std::vector<std::string> x = Segments(a), y = Segments(b);
     for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
@@ -35,6 +35,10 @@ bool PointerBefore(const std::string& a, const std::string& b) {
             return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
         };
         if (number(x[i]) && number(y[i])) return std::stoul(x[i]) < std::stoul(y[i]);
+        // An object's keys in the order they are written in (and the loader lists them).
+        static const std::vector<std::string> order{"name", "active", "tag", "layer", "transform", "components", "children"};
+        const auto rank = [&](const std::string& key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
+        if (rank(x[i]) != rank(y[i])) return rank(x[i]) < rank(y[i]);
         return x[i] < y[i];
     }
     return x.size() < y.size();

@@ -58,6 +58,10 @@ public:
         file.missing = !std::filesystem::is_regular_file(xml, ec);
         if (file.missing) file.problem = "no tracker data at " + file.shown;
         else file.summary = vision::SummariseDatabase(xml, &file.problem);
+        // The reader names files by the path it was given: shown from the content folder here.
+        const std::string prefix = (root ? content_ : folder).string() + "/";
+        for (size_t at = file.problem.find(prefix); at != std::string::npos; at = file.problem.find(prefix, at))
+            file.problem.erase(at, prefix.size());
         return file;
     }
 
@@ -104,7 +108,7 @@ DataFile* PageData(const CheckedScene& scene, const ar::ImageTargetBehaviour& pa
     }
     DataFile& data = files.Read(xml);
     if (!data.summary) {
-        told.insert(data.shown);
+        if (!told.insert(data.shown).second) return nullptr;  // said at the first page that names it
         report.Add(scene.At(page, "dataFile", Severity::Error, data.problem,
                             data.missing ? NearestName(page.dataFile, bookFiles) : std::string()));
         return nullptr;
