@@ -5,6 +5,7 @@
 
 #include "app/ar/experience_control.h"
 #include "app/ar/extended_trackable_event_handler.h"
+#include "app/ar/page_experience.h"
 #include "app/vr/gaze_interaction.h"
 #include "app/vr/gaze_raycast.h"
 #include "platform/engine/nearest_name.h"
@@ -12,6 +13,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render/mesh.h"
 #include "platform/engine/render/mesh_renderer.h"
+#include "platform/engine/transform.h"
 #include "platform/media/audio_data.h"
 #include "platform/media/audio_manager.h"
 #include "platform/render/mesh_files.h"
@@ -180,10 +182,59 @@ void CheckPageControls(const CheckedBook& book, CheckReport& report) {
                                      "this page is never found: no ExtendedTrackableEventHandler on its object or below"));
             const nlohmann::json* authored = scene->JsonOf(*control);
             // A director named but not found is the loader's problem, reported already.
-            if (!control->playableDirector.set() && !(authored && authored->contains("playableDirector")))
-                report.Add(scene->At(*control, "playableDirector", Severity::Warning,
-                                     "no intro: the page's experiences turn on only once an intro has played, so they never "
-                                     "do (give it a PlayableDirector, with a short timeline if need be)"));
+            if (control->playableDirector.set() || (authored && authored->contains("playableDirector"))) continue;
+            for (const PageExperience* experience : control->gameObject()->GetComponents<PageExperience>())
+                if (experience->enableOnIntroComplete)
+                    report.Add(scene->At(*experience, "enableOnIntroComplete", Severity::Warning,
+                                         "waits for an intro its page does not have (the ExperienceControl has no "
+                                         "playableDirector): it never turns on by itself"));
+        }
+}
+
+namespace {
+
+const TypeInfo* WorksWithin(const TypeInfo& type) {
+    for (const TypeInfo* t = &type; t; t = t->base)
+        if (t->within) return t->within;
+    return nullptr;
+}
+
+bool HasWithinReach(const GameObject& object, const TypeInfo& wanted) {
+    for (const Transform* at = object.transform(); at; at = at->parent())
+        for (const Component* component : at->gameObject()->components())
+            if (component->typeInfo() && component->typeInfo()->IsA(wanted)) return true;
+    return false;
+}
+
+std::string WithArticle(const std::string& name) {
+    return (std::string("AEIOU").find(name.front()) == std::string::npos ? "a " : "an ") + name;
+}
+
+// "an AudioExperience", "a PageExperience of any kind": what content can make of it.
+std::string KindsOf(const TypeInfo& wanted) {
+    std::vector<std::string> kinds;
+    for (const TypeInfo* type : Registry::Get().Types())
+        if (type->create && type->IsA(wanted)) kinds.push_back(WithArticle(type->name));
+    if (kinds.empty() || kinds.size() > 2) return WithArticle(wanted.name) + (kinds.empty() ? "" : " of any kind");
+    return kinds.size() == 1 ? kinds[0] : kinds[0] + " or " + kinds[1];
+}
+
+}  // namespace
+
+void CheckPlaces(const CheckedBook& book, CheckReport& report) {
+    const TypeInfo* pageExperience = Registry::Get().Find("PageExperience");
+    for (const auto& scene : book.scenes())
+        for (const Component* component : ComponentsOf(scene->roots)) {
+            const TypeInfo* type = component->typeInfo();
+            if (!type) continue;
+            if (const TypeInfo* within = WorksWithin(*type); within && !HasWithinReach(*component->gameObject(), *within))
+                report.Add(scene->At(*component, "", Severity::Error,
+                                     type->name + " does nothing here: it works within " + KindsOf(*within) +
+                                         ", on its object or one above it"));
+            if (pageExperience && type->IsA(*pageExperience) && !component->gameObject()->GetComponent<ExperienceControl>())
+                report.Add(scene->At(*component, "", Severity::Warning,
+                                     type->name + " is never turned on: a page's experiences sit on the object of its "
+                                                  "ExperienceControl"));
         }
 }
 

@@ -17,8 +17,11 @@ void CheckGazeItems(const CheckedBook& book, CheckReport& report);
 // read here as it will: a damaged one would draw nothing.
 void CheckMeshes(const CheckedBook& book, CheckReport& report);
 // A page's controller is told of its page by the image target on its object (or below) and
-// turns its experiences on when its intro has played: without either they never show.
+// turns on the experiences beside it that wait for the intro once it has played.
 void CheckPageControls(const CheckedBook& book, CheckReport& report);
+// A component that works within another (an item in its page experience, as its registration
+// says) has one on its object or above; a page experience sits beside its page's controller.
+void CheckPlaces(const CheckedBook& book, CheckReport& report);
 // A scene is loaded by its file's name; one that calls itself otherwise inside reads wrongly.
 void CheckSceneNames(const CheckedBook& book, CheckReport& report);
 

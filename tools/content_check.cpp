@@ -20,6 +20,7 @@ int CheckContent(const std::filesystem::path& content, const CheckOptions& optio
         CheckNames(book, report);
         CheckGazeItems(book, report);
         CheckPageControls(book, report);
+        CheckPlaces(book, report);
         CheckMeshes(book, report);
         CheckTrackerData(book, report);
     }

@@ -61,6 +61,11 @@ int DescribeType(const std::string& typeName, std::ostream& out) {
     }
     out << type->name << (type->base ? " : " + type->base->name : "") << (Creatable(*type) ? "" : " (abstract)") << "\n";
     if (!type->description.empty()) out << "  " << type->description << "\n";
+    for (const TypeInfo* t = type; t; t = t->base)
+        if (t->within) {
+            out << "  works within a " << t->within->name << " on its object or above\n";
+            break;
+        }
     const Json defaults = DefaultsOf(*type);
     for (const FieldInfo* f : type->AllFields()) {
         out << (f->authored ? "  setting " : "  state   ") << f->name;

@@ -62,6 +62,7 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveAudio>("InteractiveAudio")
     .About("A sound icon of an AudioExperience: plays its audio item from where it stands when chosen")
     .Base<InteractiveItem>()
+    .Within<AudioItemHost>()
     .Field("audioID", &InteractiveAudio::audioID)
         .About("the audio item it plays").Naming(NameOf::AudioItem)
     .StateProperty("audioPlaying", [](const InteractiveAudio& a) { return a.audioPlaying(); })

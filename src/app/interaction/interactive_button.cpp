@@ -31,6 +31,7 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveButton>("InteractiveButton")
     .About("A gaze button of a ButtonExperience")
     .Base<InteractiveItem>()
+    .Within<ButtonExperience>()
     .Field("onHover", &InteractiveButton::onHover)
         .About("calls kept with the button (not made)")
     .StateProperty("buttonPlaying", [](const InteractiveButton& b) { return b.buttonPlaying(); })

@@ -24,7 +24,8 @@ void InteractiveExperienceTrigger::TargetLost() { gameObject()->SetActive(false)
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveExperienceTrigger>("InteractiveExperienceTrigger")
-    .Base<InteractiveItem>();
+    .Base<InteractiveItem>()
+    .Within<PageExperience>();
 }  // namespace
 
 }  // namespace lp

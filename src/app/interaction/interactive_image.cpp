@@ -50,6 +50,7 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveImage>("InteractiveImage")
     .About("A hidden picture of an ImageExperience: fades in, with a sound and sparkles, when chosen")
     .Base<InteractiveItem>()
+    .Within<ImageItemHost>()
     .Field("image", &InteractiveImage::image)
         .About("the picture that fades in (a SpriteRenderer, transparent to begin with)")
     .Field("particles", &InteractiveImage::particles)

@@ -1,5 +1,6 @@
 #include "app/interaction/interactive_model.h"
 
+#include "app/ar/experiences/model_experience.h"
 #include "app/interaction/model_control.h"
 #include "app/vr/gaze_reticle.h"
 #include "platform/engine/registry.h"
@@ -80,6 +81,7 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveModel>("InteractiveModel")
     .About("A model stand of a ModelExperience: grows its model out of nothing and spins it when chosen")
     .Base<InteractiveItem>()
+    .Within<ModelExperience>()
     .Field("model", &InteractiveModel::model)
         .About("the model that grows (an object, inactive to begin with)")
     .Field("secondsPerRevolution", &InteractiveModel::secondsPerRevolution)

@@ -35,6 +35,7 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractivePopup>("InteractivePopup")
     .About("A pop-up card of a PopupExperience: swings open when chosen")
     .Base<InteractiveItem>()
+    .Within<PopupItemHost>()
     .Field("pivot", &InteractivePopup::pivot)
         .About("the object that swings (the card's hinge); hidden until chosen")
     .Field("targetRotation", &InteractivePopup::targetRotation)

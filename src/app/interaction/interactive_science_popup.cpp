@@ -42,6 +42,7 @@ void InteractiveSciencePopup::TargetLost() {
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveSciencePopup>("InteractiveSciencePopup")
     .Base<InteractiveItem>()
+    .Within<ScienceItemHost>()
     .Field("professor", &InteractiveSciencePopup::professor)
     .Field("professorAnchor", &InteractiveSciencePopup::professorAnchor)
     .StateProperty("professorPositionOrig", [](const InteractiveSciencePopup& s) { return s.professorPositionOrig(); })

@@ -33,6 +33,7 @@ void InteractiveTimeline::TurnExperiences(bool on) {
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveTimeline>("InteractiveTimeline")
     .Base<InteractiveItem>()
+    .Within<TimelineItemHost>()
     .Field("timeline", &InteractiveTimeline::timeline);
 }  // namespace
 

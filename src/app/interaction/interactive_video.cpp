@@ -118,6 +118,7 @@ namespace {
     .About("A video panel of a VideoExperience: plays the VideoPlayer on its object when chosen (books a step with a "
            "RecordProgress beside it)")
     .Base<InteractiveItem>()
+    .Within<VideoItemHost>()
     .StateProperty("videoPlaying", [](const InteractiveVideo& v) { return v.videoPlaying(); })
     .StateProperty("video", [](const InteractiveVideo& v) { return v.video(); })
     .Op("SetVideoControl", &InteractiveVideo::SetVideoControl)

@@ -20,15 +20,17 @@ TypeInfo& Registry::Add(std::string name, std::type_index type) {
     return info;
 }
 
-// Bases are named by C++ type at registration, whose order across files is unspecified, so they
-// are linked on first use.
+// Bases (and the types others work within) are named by C++ type at registration, whose order
+// across files is unspecified, so they are linked on first use.
 void Registry::Link() const {
     if (linked_) return;
     for (const auto& t : types_) {
         t->base = nullptr;
-        if (t->baseCppType && *t->baseCppType != t->cppType)
-            for (const auto& candidate : types_)
-                if (candidate->cppType == *t->baseCppType) t->base = candidate.get();
+        t->within = nullptr;
+        for (const auto& candidate : types_) {
+            if (t->baseCppType && *t->baseCppType != t->cppType && candidate->cppType == *t->baseCppType) t->base = candidate.get();
+            if (t->withinCppType && candidate->cppType == *t->withinCppType) t->within = candidate.get();
+        }
     }
     linked_ = true;
 }

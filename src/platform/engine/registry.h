@@ -61,6 +61,10 @@ struct TypeInfo {
     std::type_index cppType = typeid(void);
     std::optional<std::type_index> baseCppType;
     const TypeInfo* base = nullptr;  // linked when the registry is first used
+    // The kind of component it works under (on its object or above), which it binds to: an
+    // item's page experience. Linked like the base.
+    std::optional<std::type_index> withinCppType;
+    const TypeInfo* within = nullptr;
     bool (*isInstance)(const Object*) = nullptr;
     std::function<Component*()> create;  // empty for abstract types and GameObject
     uint8_t hooks = 0;
@@ -170,6 +174,12 @@ public:
     template <class B>
     TypeBuilder Base() const {
         info_->baseCppType = std::type_index(typeid(B));
+        return *this;
+    }
+    // It works only on or below an object with an H (the component it binds to).
+    template <class H>
+    TypeBuilder Within() const {
+        info_->withinCppType = std::type_index(typeid(H));
         return *this;
     }
 
