@@ -371,5 +371,31 @@ TEST_F(ContentCheckTest, TheReadmesTimelinePasses) {
     EXPECT_THAT(Lines(), Contains("scenes/AR.json: ok")) << out_.str();
 }
 
+// The book docs/authoring.md builds, file by file from its blocks (each opens with its path),
+// on the made-up pages: the guide an author follows must give a book that passes.
+TEST_F(ContentCheckTest, TheAuthoringGuidesBookPasses) {
+    std::ifstream in(std::filesystem::path(LUMIPAGE_SOURCE_DIR) / "docs/authoring.md");
+    const std::string guide((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(content_.root() / "scenes");
+    std::filesystem::remove_all(content_.root() / "timelines");
+    size_t files = 0;
+    for (size_t at = guide.find("```jsonc\n// "); at != std::string::npos; at = guide.find("```jsonc\n// ", at)) {
+        const size_t start = at + 12, eol = guide.find('\n', start), end = guide.find("```", eol);
+        content_.Write(guide.substr(start, eol - start), guide.substr(start - 3, end - start + 3));
+        ++files;
+        at = end;
+    }
+    ASSERT_EQ(files, 4u);
+    // Its sounds: any sound file will do.
+    const nlohmann::json audio = nlohmann::json::parse(std::ifstream(content_.root() / "audio.json"), nullptr, true, true);
+    for (const auto& item : audio["items"]) {
+        const auto file = content_.root() / item["clip"]["asset"].get<std::string>();
+        if (!std::filesystem::exists(file)) std::filesystem::copy(content_.root() / "audio/chime.ogg", file);
+    }
+    EXPECT_EQ(Check(), 0) << out_.str();
+    EXPECT_THAT(Lines(), ::testing::ElementsAre("scenes/AR.json: ok", HasSubstr("warning: page2: no page of the scenes has this target"),
+                                                "1 scene checked: 0 errors, 1 warning"));
+}
+
 }  // namespace
 }  // namespace lp::tools
