@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         "check",
         "Check a book before it is printed or played: every problem of every scene (each with its object's path and "
         "JSON pointer, and the name meant where one is misspelled), the tracker data its pages name, the scenes and "
-        "sounds its settings name, the colliders its gaze items need. Errors break the book, warnings may; exit 2 on "
-        "errors, 0 otherwise");
+        "sounds its settings name, what its gaze items need. Errors break the book, warnings may; exit 2 on errors, 0 "
+        "otherwise. docs/authoring.md walks a book from its pictures to a printed, checked one");
     check->add_option("CONTENT", content, "Content folder (its scenes/, tracker/, pages/, audio.json, …)")->required();
     check->add_flag("--json", checking.json,
                     "Print one JSON array of the problems instead: "

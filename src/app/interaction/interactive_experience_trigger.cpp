@@ -24,6 +24,7 @@ void InteractiveExperienceTrigger::TargetLost() { gameObject()->SetActive(false)
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveExperienceTrigger>("InteractiveExperienceTrigger")
+    .About("A gaze item that turns on the page experience above it, once")
     .Base<InteractiveItem>()
     .Within<PageExperience>();
 }  // namespace
