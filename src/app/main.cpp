@@ -1,6 +1,6 @@
 // lumipage: the player's command line. `run` plays a book in a window (or headless, recording
-// it); `sim` runs scenarios headless; `check` validates a
-// content folder's scenes; `types` lists what content can name; `targets` makes and checks a
+// it); `sim` runs scenarios headless; `check` finds what would break a book; `types` lists what
+// content can name; `targets` makes and checks a
 // book's tracker data; `book` prints a book's pages; `accounts` manages the parents and children
 // of the embedded store.
 #include <CLI/CLI.hpp>
@@ -16,6 +16,7 @@
 #include "tools/content_check.h"
 #include "tools/run_command.h"
 #include "tools/targets_command.h"
+#include "tools/types_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumipage: an augmented-reality book player"};
@@ -52,12 +53,25 @@ int main(int argc, char** argv) {
     sim->add_option("FILE", scenarios, "Scenario files (.json), run one after another")->required();
 
     std::string content;
-    auto* check = app.add_subcommand("check", "Load every scene of a content folder and report problems");
-    check->add_option("CONTENT", content, "Content folder")->required();
+    lp::tools::CheckOptions checking;
+    auto* check = app.add_subcommand(
+        "check",
+        "Check a book before it is printed or played: every problem of every scene (each with its object's path and "
+        "JSON pointer, and the name meant where one is misspelled), the tracker data its pages name, the scenes and "
+        "sounds its settings name, what its gaze items need. Errors break the book, warnings may; exit 2 on errors, 0 "
+        "otherwise. docs/authoring.md walks a book from its pictures to a printed, checked one");
+    check->add_option("CONTENT", content, "Content folder (its scenes/, tracker/, pages/, audio.json, …)")->required();
+    check->add_flag("--json", checking.json,
+                    "Print one JSON array of the problems instead: "
+                    "[{severity, scene, file, object, pointer, message, suggestion}]");
 
     std::string typeName;
-    auto* types = app.add_subcommand("types", "List the component types content can name, or one type's settings");
+    bool undescribed = false;
+    auto* types = app.add_subcommand("types",
+                                     "List the component types content can name, or one type's settings: what each "
+                                     "takes, its default and what it does");
     types->add_option("TYPE", typeName, "A type to describe");
+    types->add_flag("--undescribed", undescribed, "List the types and settings that have no description yet");
 
     auto* targets = app.add_subcommand("targets", "Make and check a book's tracker data (see the subcommands)");
     targets->require_subcommand(1);
@@ -149,8 +163,11 @@ int main(int argc, char** argv) {
         for (const std::string& file : scenarios) exitCode = std::max(exitCode, lp::sim::RunScenarioFile(file, std::cout).exitCode);
         return exitCode;
     }
-    if (*check) return lp::tools::CheckContent(content, std::cout);
-    if (*types) return lp::tools::ListTypes(typeName, std::cout);
+    if (*check) return lp::tools::CheckContent(content, checking, std::cout);
+    if (*types) {
+        if (undescribed) return lp::tools::ListUndescribed(std::cout);
+        return typeName.empty() ? lp::tools::ListTypes(std::cout) : lp::tools::DescribeType(typeName, std::cout);
+    }
     if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
     if (*targetsRate) return lp::tools::RateTargets(images, pictureDir, std::cout, std::cerr);
     if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
