@@ -84,10 +84,19 @@ int main(int argc, char** argv) {
     targetsBuild->add_option("--width-mm", build.widthMm, "The printed pages' width in millimetres")->required();
     targetsBuild->add_option("-o,--out", build.outDir, "Folder to write into")->required();
     std::vector<std::filesystem::path> images;
-    std::filesystem::path pictureDir;
-    auto* targetsRate = targets->add_subcommand("rate", "Rate pages 0-5 for how well they will be recognised, and draw their keypoints");
-    targetsRate->add_option("IMAGE", images, "Page images")->required();
-    targetsRate->add_option("-o,--out", pictureDir, "Folder for the keypoint pictures (default: beside each image)");
+    lp::tools::RateTargetsOptions rate;
+    auto* targetsRate = targets->add_subcommand(
+        "rate", "Rate pages 0-5 by trying them: a virtual camera views each page from set distances, tilts, blurs and "
+                "lights, and the stars say how often, how far away and how steeply the page was found (3 parts, 1 and 1). "
+                "Also: the printed width needed from 30 and 50 cm, repeated patterns, low contrast, and pages of the "
+                "book that look alike. Rate a book's pages together");
+    targetsRate->add_option("IMAGE", rate.images, "Page images (PNG or JPEG)")->required();
+    targetsRate->add_option("--pictures,-o,--out", rate.pictureDir,
+                            "Folder for each page's NAME.rating.png (its features, the regions with none, the views that "
+                            "missed); a folder of its own, so a glob of the pages never takes them for pages")
+        ->capture_default_str();
+    targetsRate->add_option("--width-mm", rate.widthMm, "The printed width the trials assume, in millimetres")
+        ->capture_default_str();
     int samplePages = 2, sampleWidth = 800;
     uint32_t sampleSeed = 1;
     std::filesystem::path sampleDir;
@@ -168,11 +177,20 @@ int main(int argc, char** argv) {
         if (undescribed) return lp::tools::ListUndescribed(std::cout);
         return typeName.empty() ? lp::tools::ListTypes(std::cout) : lp::tools::DescribeType(typeName, std::cout);
     }
-    if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
-    if (*targetsRate) return lp::tools::RateTargets(images, pictureDir, std::cout, std::cerr);
-    if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
-    if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
-    if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+    if (*targets) {
+        // Whatever goes wrong is one message and exit 2, never an abort that loses what was printed.
+        try {
+            if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
+            if (*targetsRate) return lp::tools::RateTargets(rate, std::cout, std::cerr);
+            if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
+            if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
+            if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cout << std::flush;
+            std::cerr << "\ntargets: " << e.what() << "\n";
+            return 2;
+        }
+    }
     if (*bookPrint) return lp::tools::PrintBook(printing, std::cout, std::cerr);
     if (*accounts && accountsOptions.store.empty()) {
         // The same settings the app reads: broken ones are refused here as there.

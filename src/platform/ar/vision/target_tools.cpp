@@ -9,6 +9,8 @@
 
 #include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/detector.h"
+#include "platform/ar/vision/picture_file.h"
+#include "platform/ar/vision/page_trial.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
 
@@ -16,19 +18,58 @@ namespace lp::vision {
 
 namespace {
 
-cv::Mat ReadColourImage(const std::filesystem::path& path) { return cv::imread(path.string(), cv::IMREAD_COLOR); }
+cv::Mat ReadColourImage(const std::filesystem::path& path) { return ReadPictureFile(path, nullptr); }
 
 ImageRating Plain(const FeatureRating& rating) { return {rating.stars, rating.keypoints}; }
 
 }  // namespace
 
-std::optional<RatedImageFile> RateImageFile(const std::filesystem::path& image, const std::filesystem::path& picture) {
-    const cv::Mat page = ReadColourImage(image);
-    if (page.empty()) return std::nullopt;
-    const FeatureRating rating = RateImage(page);
+std::string PictureProblem(const std::filesystem::path& image) {
+    std::string problem;
+    ReadPictureFile(image, &problem);
+    return problem;
+}
+
+RatedBook RatePageFiles(const std::vector<std::filesystem::path>& images, const std::filesystem::path& pictureDir,
+                        const PageTrialOptions& options, const std::function<void(size_t, const std::string&)>& progress) {
+    RatedBook book;
+    std::vector<TrialPage> pages;
+    std::vector<size_t> fileOf;  // per page tried
+    for (const std::filesystem::path& image : images) {
+        RatedPageFile& file = book.files.emplace_back();
+        file.file = image;
+        cv::Mat picture = ReadPictureFile(image, &file.problem);
+        if (picture.empty()) continue;
+        fileOf.push_back(book.files.size() - 1);
+        pages.push_back({image.stem().string(), std::move(picture)});
+    }
+    if (pages.empty()) return book;
+    const BookTrial trial = TryPages(pages, options, [&](size_t page, const std::string& name) {
+        if (progress) progress(fileOf[page], name);
+    });
     std::error_code ec;
-    if (picture.has_parent_path()) std::filesystem::create_directories(picture.parent_path(), ec);
-    return RatedImageFile{Plain(rating), cv::imwrite(picture.string(), rating.picture)};
+    std::filesystem::create_directories(pictureDir, ec);
+    std::vector<std::string> taken;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        RatedPageFile& file = book.files[fileOf[p]];
+        file.rating = trial.pages[p];
+        // Pages from different folders may share a name; each keeps a picture of its own.
+        std::string name = pages[p].name;
+        for (int n = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n) name = pages[p].name + "-" + std::to_string(n);
+        taken.push_back(name);
+        file.picture = pictureDir / (name + ".rating.png");
+        try {
+            file.pictureWritten = cv::imwrite(file.picture.string(), trial.pictures[p]);
+        } catch (const cv::Exception&) {
+            file.pictureWritten = false;
+        }
+    }
+    for (LookAlikePages pair : trial.lookAlikes) {
+        pair.first = fileOf[pair.first];
+        pair.second = fileOf[pair.second];
+        book.lookAlikes.push_back(pair);
+    }
+    return book;
 }
 
 BookTargetsBuilder::BookTargetsBuilder(std::string name) : db_(std::make_unique<TargetDatabase>()) {

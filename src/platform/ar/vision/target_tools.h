@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ar/vision/page_rating.h"
 #include "platform/engine/math/vector2.h"
 
 namespace lp::vision {
@@ -24,14 +26,28 @@ struct ImageRating {
     int keypoints = 0;  // strong keypoints found
 };
 
-struct RatedImageFile {
-    ImageRating rating;
+// Why `image` cannot be used as a page or frame (missing, not a PNG/JPEG picture, damaged, too
+// small), or empty.
+std::string PictureProblem(const std::filesystem::path& image);
+
+struct RatedPageFile {
+    std::filesystem::path file;
+    std::string problem;  // why the file was not rated, or empty
+    PageRating rating;
+    std::filesystem::path picture;  // where its picture went
     bool pictureWritten = false;
 };
 
-// Rates the picture in `image` and writes it, its keypoints drawn, to `picture` (making its
-// folder); nullopt when `image` is no picture (missing, or not PNG/JPEG).
-std::optional<RatedImageFile> RateImageFile(const std::filesystem::path& image, const std::filesystem::path& picture);
+struct RatedBook {
+    std::vector<RatedPageFile> files;          // in the order given
+    std::vector<LookAlikePages> lookAlikes;    // indices into files
+};
+
+// Rates the pages in `images` together, as one book, by trying them (see page_trial.h), and
+// writes each page's picture into `pictureDir` as NAME.rating.png (making the folder).
+// `progress` is told of each page as its trial starts.
+RatedBook RatePageFiles(const std::vector<std::filesystem::path>& images, const std::filesystem::path& pictureDir,
+                        const PageTrialOptions& options, const std::function<void(size_t, const std::string&)>& progress = {});
 
 // A book's tracker data made from its page images, a page at a time, then written.
 class BookTargetsBuilder {
