@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "platform/ar/camera/virtual_camera.h"
 #include "platform/ar/vision/detector.h"
@@ -97,35 +98,34 @@ int Contrast(const cv::Mat& gray) {
     return std::max(0, high - low);
 }
 
-// Pairs of features of one page that look alike and lie well apart; a homography that carries
-// many of them onto their partners is a pattern the page repeats.
+// A page repeats a pattern when most of its features have a twin elsewhere on it (a picture
+// drawn twice has a few); the shift between twins that comes up most is the pattern's step.
 void FindRepeat(const TargetRecord& t, PageRating& rating) {
     if (t.descriptors.rows < 30) return;
     cv::BFMatcher matcher(cv::NORM_HAMMING);
     std::vector<std::vector<cv::DMatch>> near;
-    matcher.knnMatch(t.descriptors, t.descriptors, near, 4);
+    // A point's own copies (from the tilted views the data is built with) come first.
+    matcher.knnMatch(t.descriptors, t.descriptors, near, 12);
     const double apart = 0.05 * std::max(t.imageWidth, t.imageHeight);
-    std::vector<cv::Point2f> from, to;
-    for (const auto& list : near)
+    const double stepX = 0.02 * t.imageWidth, stepY = 0.02 * t.imageHeight;
+    std::map<std::pair<int, int>, int> shifts;
+    int twinned = 0;
+    for (const auto& list : near) {
+        bool twin = false;
         for (const cv::DMatch& m : list) {
-            const cv::Point2f a = t.keypoints[size_t(m.queryIdx)].pt, b = t.keypoints[size_t(m.trainIdx)].pt;
-            if (m.distance > 40 || cv::norm(a - b) < apart) continue;
-            from.push_back(a);
-            to.push_back(b);
-            break;
+            cv::Point2f d = t.keypoints[size_t(m.trainIdx)].pt - t.keypoints[size_t(m.queryIdx)].pt;
+            if (m.distance > 40 || cv::norm(d) < apart) continue;
+            twin = true;
+            if (d.x < 0 || (d.x == 0 && d.y < 0)) d = -d;  // a shift and its reverse are one step
+            ++shifts[{int(std::lround(d.x / stepX)), int(std::lround(d.y / stepY))}];
         }
-    if (from.size() < 12) return;
-    cv::Mat inliers;
-    const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3, inliers, 2000, 0.995);
-    if (h.empty()) return;
-    const int count = cv::countNonZero(inliers);
-    if (count < std::max(12, int(0.08 * t.descriptors.rows))) return;
+        twinned += twin;
+    }
+    if (twinned < 0.4 * t.descriptors.rows || shifts.empty()) return;
+    const auto step = std::max_element(shifts.begin(), shifts.end(), [](auto& a, auto& b) { return a.second < b.second; });
     rating.repeats = true;
-    const cv::Point2d centre(t.imageWidth / 2.0, t.imageHeight / 2.0);
-    std::vector<cv::Point2d> in{centre}, out;
-    cv::perspectiveTransform(in, out, h);
-    rating.repeatShiftX = (out[0].x - centre.x) / t.imageWidth;
-    rating.repeatShiftY = (out[0].y - centre.y) / t.imageHeight;
+    rating.repeatShiftX = step->first.first * 0.02;
+    rating.repeatShiftY = step->first.second * 0.02;
 }
 
 // The part of page `a` that looks like page `b` where `aToB` lays it: the textured cells of a
