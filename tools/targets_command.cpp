@@ -42,6 +42,11 @@ public:
         line_.Clear();
         return err_;
     }
+    // Before a line on standard output, which shares the terminal.
+    std::ostream& Line(std::ostream& out) {
+        line_.Clear();
+        return out;
+    }
 
 private:
     std::ostream& err_;
@@ -96,7 +101,7 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
             continue;
         }
         names.push_back(page.stem().string());
-        out << "  " << std::left << std::setw(24) << page.stem().string() << " " << Stars(rating.stars) << "  "
+        progress.Line(out) << "  " << std::left << std::setw(24) << page.stem().string() << " " << Stars(rating.stars) << "  "
             << rated->features << " features\n";
     }
     progress.Message();

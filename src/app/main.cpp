@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
             if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
         } catch (const std::exception& e) {
             std::cout << std::flush;
-            std::cerr << "\ntargets: " << e.what() << "\n";
+            std::cerr << "targets: " << e.what() << "\n";
             return 2;
         }
     }
