@@ -16,17 +16,33 @@ bool StartsWith(const std::vector<unsigned char>& bytes, std::initializer_list<u
     return bytes.size() >= head.size() && std::equal(head.begin(), head.end(), bytes.begin());
 }
 
-// A complete JPEG ends with its end-of-image marker (some writers pad after it); a complete PNG
-// with its IEND chunk.
-bool CutShort(const std::vector<unsigned char>& bytes) {
-    if (StartsWith(bytes, {0xFF, 0xD8})) {
-        size_t end = bytes.size();
-        while (end > 2 && (bytes[end - 1] == 0x00 || bytes[end - 1] == 0xFF)) --end;
-        return !(end >= 4 && bytes[end - 2] == 0xFF && bytes[end - 1] == 0xD9);
+// Walks a JPEG's segments and scans from SOI to its end-of-image marker; data after that (a
+// phone's trailer, a motion photo's video) is not the picture's. False when the file ends first.
+bool JpegComplete(const std::vector<unsigned char>& bytes) {
+    size_t at = 2;
+    while (at + 1 < bytes.size()) {
+        if (bytes[at] != 0xFF) {  // entropy-coded data: on to the next marker
+            ++at;
+            continue;
+        }
+        const unsigned char marker = bytes[at + 1];
+        if (marker == 0xD9) return true;
+        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {  // stuffing, fill, restarts
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (at + 3 >= bytes.size()) return false;
+        at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);  // a segment: its length counts itself
     }
+    return false;
+}
+
+// A complete PNG ends with its IEND chunk.
+bool CutShort(const std::vector<unsigned char>& bytes) {
+    if (StartsWith(bytes, {0xFF, 0xD8})) return !JpegComplete(bytes);
     if (StartsWith(bytes, {0x89, 'P', 'N', 'G'})) {
         static constexpr std::array<unsigned char, 8> kEnd{'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-        return bytes.size() < 8 || !std::equal(kEnd.begin(), kEnd.end(), bytes.end() - 8);
+        return bytes.size() < 8 || std::search(bytes.begin(), bytes.end(), kEnd.begin(), kEnd.end()) == bytes.end();
     }
     return false;
 }

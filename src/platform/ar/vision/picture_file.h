@@ -1,7 +1,7 @@
 #pragma once
 // Reading a page picture from a file, refusing what would only look like one: OpenCV decodes a
-// JPEG or PNG that was cut short into a picture whose missing rows are grey, so the file's end
-// is checked before it is decoded.
+// JPEG or PNG that was cut short into a picture whose missing rows are grey, so the file is
+// walked to its end-of-image marker before it is decoded.
 #include <opencv2/core.hpp>
 
 #include <filesystem>
