@@ -150,8 +150,9 @@ void PrintRating(const vision::RatedPageFile& file, std::ostream& out, std::ostr
         out << "\n";
     }
     if (r.repeats)
-        out << "  warning: repeated pattern - the page matches itself shifted " << Percent(r.repeatShiftX) << " across and "
-            << Percent(r.repeatShiftY) << " down, so where it lies is ambiguous\n";
+        out << "  warning: repeated pattern - " << Percent(r.repeatShare) << " of its features look like others "
+            << Percent(r.repeatShiftX) << " across and " << Percent(r.repeatShiftY)
+            << " down; a pattern that fills the page leaves where it lies ambiguous\n";
     if (r.features && r.sharedFeatures * 2 > r.features)
         out << "  warning: " << r.sharedFeatures << " of its " << r.features
             << " features are on other pages too, and those tell no page apart\n";

@@ -86,7 +86,9 @@ TEST_F(TargetsCommand, ACorruptDatabaseIsReportedByName) {
 }
 
 TEST_F(TargetsCommand, RatingTriesThePagesAndDrawsThemIntoAFolderOfTheirOwn) {
-    RateTargetsOptions options{{Path("page1.png"), Path("blank.png")}, folder_.root() / "rated", 210};
+    std::filesystem::create_directories(folder_.root() / "copy");
+    std::filesystem::copy_file(folder_.root() / "blank.png", folder_.root() / "copy/blank.png");
+    RateTargetsOptions options{{Path("page1.png"), Path("blank.png"), Path("copy/blank.png")}, folder_.root() / "rated", 210};
     EXPECT_EQ(RateTargets(options, out_, err_), 0) << err_.str();
     EXPECT_TRUE(std::filesystem::exists(folder_.root() / "rated/page1.rating.png"));
     EXPECT_TRUE(std::filesystem::exists(folder_.root() / "rated/blank.rating.png"));
@@ -95,6 +97,8 @@ TEST_F(TargetsCommand, RatingTriesThePagesAndDrawsThemIntoAFolderOfTheirOwn) {
     EXPECT_NE(text.find("mm to be found from 30 cm"), std::string::npos) << text;
     EXPECT_NE(text.find("blank.png: 0.0 / 5, found in 0 of"), std::string::npos) << text;
     EXPECT_NE(text.find("low contrast"), std::string::npos) << text;
+    EXPECT_NE(text.find(Path("blank.png") + " and " + Path("copy/blank.png") + " are the same picture"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(folder_.root() / "rated/blank-2.rating.png")) << "a picture each, though named alike";
     EXPECT_EQ(err_.str().find('\r'), std::string::npos) << "no progress bar off a terminal";
 }
 

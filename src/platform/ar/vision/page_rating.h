@@ -26,9 +26,10 @@ struct PageRating {
     size_t sharedFeatures = 0;  // of those, the ones another page shows too: they pick no page
     int contrast = 0;         // grey levels between the page's darkest and brightest 2 %
     bool lowContrast = false;
-    // The page matches itself shifted: a repeated pattern. The shift, in page fractions.
+    // Most features have a twin elsewhere on the page: a repeated pattern. The share of them
+    // that do, and the commonest shift between twins, in page fractions.
     bool repeats = false;
-    double repeatShiftX = 0, repeatShiftY = 0;
+    double repeatShare = 0, repeatShiftX = 0, repeatShiftY = 0;
     std::vector<std::string> failedViews;  // what each view that missed the page showed
 };
 

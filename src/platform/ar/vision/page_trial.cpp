@@ -121,9 +121,10 @@ void FindRepeat(const TargetRecord& t, PageRating& rating) {
         }
         twinned += twin;
     }
-    if (twinned < 0.4 * t.descriptors.rows || shifts.empty()) return;
+    if (twinned < 0.5 * t.descriptors.rows || shifts.empty()) return;
     const auto step = std::max_element(shifts.begin(), shifts.end(), [](auto& a, auto& b) { return a.second < b.second; });
     rating.repeats = true;
+    rating.repeatShare = double(twinned) / t.descriptors.rows;
     rating.repeatShiftX = step->first.first * 0.02;
     rating.repeatShiftY = step->first.second * 0.02;
 }
