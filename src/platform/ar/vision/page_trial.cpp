@@ -1,16 +1,16 @@
 #include "platform/ar/vision/page_trial.h"
 
 #include <opencv2/calib3d.hpp>
-#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "platform/ar/camera/virtual_camera.h"
 #include "platform/ar/vision/detector.h"
+#include "platform/ar/vision/page_likeness.h"
+#include "platform/ar/vision/rating_picture.h"
 #include "platform/ar/vision/target_builder.h"
 
 namespace lp::vision {
@@ -98,75 +98,6 @@ int Contrast(const cv::Mat& gray) {
     return std::max(0, high - low);
 }
 
-// A page repeats a pattern when most of its features have a twin elsewhere on it (a picture
-// drawn twice has a few); the shift between twins that comes up most is the pattern's step.
-void FindRepeat(const TargetRecord& t, PageRating& rating) {
-    if (t.descriptors.rows < 30) return;
-    cv::BFMatcher matcher(cv::NORM_HAMMING);
-    std::vector<std::vector<cv::DMatch>> near;
-    // A point's own copies (from the tilted views the data is built with) come first.
-    matcher.knnMatch(t.descriptors, t.descriptors, near, 12);
-    const double apart = 0.05 * std::max(t.imageWidth, t.imageHeight);
-    const double stepX = 0.02 * t.imageWidth, stepY = 0.02 * t.imageHeight;
-    std::map<std::pair<int, int>, int> shifts;
-    int twinned = 0;
-    for (const auto& list : near) {
-        bool twin = false;
-        for (const cv::DMatch& m : list) {
-            cv::Point2f d = t.keypoints[size_t(m.trainIdx)].pt - t.keypoints[size_t(m.queryIdx)].pt;
-            if (m.distance > 40 || cv::norm(d) < apart) continue;
-            twin = true;
-            if (d.x < 0 || (d.x == 0 && d.y < 0)) d = -d;  // a shift and its reverse are one step
-            ++shifts[{int(std::lround(d.x / stepX)), int(std::lround(d.y / stepY))}];
-        }
-        twinned += twin;
-    }
-    if (twinned < 0.5 * t.descriptors.rows || shifts.empty()) return;
-    const auto step = std::max_element(shifts.begin(), shifts.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    rating.repeats = true;
-    rating.repeatShare = double(twinned) / t.descriptors.rows;
-    rating.repeatShiftX = step->first.first * 0.02;
-    rating.repeatShiftY = step->first.second * 0.02;
-}
-
-// The part of page `a` that looks like page `b` where `aToB` lays it: the textured cells of a
-// grid over `a` whose pixels correlate with `b`'s there; nullopt when too few do.
-std::optional<LookAlikePages> AgreeingArea(const cv::Mat& a, const cv::Mat& b, const cv::Matx33d& aToB, size_t first,
-                                           size_t second) {
-    cv::Mat grayA, grayB, laid;
-    cv::cvtColor(a, grayA, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(b, grayB, cv::COLOR_BGR2GRAY);
-    // b drawn over a's pixels: b's point aToB · p at a's p.
-    cv::warpPerspective(grayB, laid, cv::Mat(aToB), grayA.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
-    constexpr int kCells = 8;
-    const int rows = std::max(1, int(std::lround(kCells * double(a.rows) / a.cols)));
-    LookAlikePages pair{first, second, 0, {1, 1, 0, 0}, {}};
-    for (int cy = 0; cy < rows; ++cy)
-        for (int cx = 0; cx < kCells; ++cx) {
-            const cv::Rect cell(cx * a.cols / kCells, cy * a.rows / rows, a.cols / kCells, a.rows / rows);
-            cv::Scalar meanA, sdA, meanB, sdB;
-            cv::meanStdDev(grayA(cell), meanA, sdA);
-            cv::meanStdDev(laid(cell), meanB, sdB);
-            if (sdA[0] < 8 || sdB[0] < 8) continue;
-            cv::Mat ncc;
-            cv::matchTemplate(laid(cell), grayA(cell), ncc, cv::TM_CCOEFF_NORMED);
-            if (ncc.at<float>(0, 0) < 0.7f) continue;
-            ++pair.agreeingCells;
-            pair.inFirst.left = std::min(pair.inFirst.left, double(cx) / kCells);
-            pair.inFirst.right = std::max(pair.inFirst.right, double(cx + 1) / kCells);
-            pair.inFirst.top = std::min(pair.inFirst.top, double(cy) / rows);
-            pair.inFirst.bottom = std::max(pair.inFirst.bottom, double(cy + 1) / rows);
-        }
-    if (pair.agreeingCells == 0) return std::nullopt;
-    // The same area in b's fractions, through the homography (a's corners of it).
-    std::vector<cv::Point2d> corners{{pair.inFirst.left * a.cols, pair.inFirst.top * a.rows},
-                                     {pair.inFirst.right * a.cols, pair.inFirst.bottom * a.rows}}, inB;
-    cv::perspectiveTransform(corners, inB, cv::Mat(aToB));
-    pair.inSecond = {std::clamp(std::min(inB[0].x, inB[1].x) / b.cols, 0.0, 1.0), std::clamp(std::min(inB[0].y, inB[1].y) / b.rows, 0.0, 1.0),
-                     std::clamp(std::max(inB[0].x, inB[1].x) / b.cols, 0.0, 1.0), std::clamp(std::max(inB[0].y, inB[1].y) / b.rows, 0.0, 1.0)};
-    return pair;
-}
-
 cv::Matx33d PageToFrame(const cv::Mat& page, const std::array<cv::Point2f, 4>& corners) {
     const std::array<cv::Point2f, 4> from{cv::Point2f(0, 0), cv::Point2f(float(page.cols), 0), cv::Point2f(float(page.cols), float(page.rows)),
                                           cv::Point2f(0, float(page.rows))};
@@ -179,48 +110,6 @@ float Stars(const PageRating& r, double widthM) {
     const double reach = r.farthestM > 0 ? std::min(1.0, r.farthestM / (kFarthestTrialM * widthM / 0.21)) : 0;
     const double steep = r.steepestDeg >= 0 ? std::min(1.0, r.steepestDeg / kSteepestTrialDeg) : 0;
     return static_cast<float>(std::round(2 * 5 * (0.6 * recall + 0.2 * reach + 0.2 * steep)) / 2);
-}
-
-// The page with its features (shared ones grey), the cells holding none shaded red, and under it
-// the views that missed the page, each labelled.
-cv::Mat DrawPicture(const cv::Mat& page, const TargetRecord& t, const PageRating& rating, const std::vector<cv::Mat>& misses) {
-    constexpr int kWidth = 480, kThumbW = 160, kThumbH = 120, kCells = 10;
-    const double scale = double(kWidth) / page.cols;
-    const int height = std::max(1, int(std::lround(page.rows * scale)));
-    cv::Mat drawn;
-    cv::resize(page, drawn, {kWidth, height}, 0, 0, cv::INTER_AREA);
-    const int rows = std::max(1, int(std::lround(kCells * double(height) / kWidth)));
-    std::vector<int> held(size_t(kCells * rows), 0);
-    for (const cv::KeyPoint& k : t.keypoints) {
-        const int cx = std::clamp(int(k.pt.x * kCells / t.imageWidth), 0, kCells - 1);
-        const int cy = std::clamp(int(k.pt.y * rows / t.imageHeight), 0, rows - 1);
-        ++held[size_t(cy * kCells + cx)];
-    }
-    for (int cy = 0; cy < rows; ++cy)
-        for (int cx = 0; cx < kCells; ++cx) {
-            if (held[size_t(cy * kCells + cx)]) continue;
-            const cv::Rect cell(cx * kWidth / kCells, cy * height / rows, kWidth / kCells, height / rows);
-            cv::Mat area = drawn(cell & cv::Rect(0, 0, kWidth, height));
-            cv::addWeighted(area, 0.6, cv::Mat(area.size(), area.type(), cv::Scalar(40, 40, 230)), 0.4, 0, area);
-        }
-    for (const cv::KeyPoint& k : t.keypoints)
-        cv::circle(drawn, k.pt * scale, 2, IsShared(k) ? cv::Scalar(150, 150, 150) : cv::Scalar(40, 200, 40), 1, cv::LINE_AA);
-    const int perRow = kWidth / kThumbW;
-    const int stripRows = int((misses.size() + perRow - 1) / perRow);
-    cv::Mat picture(height + 28 + stripRows * (kThumbH + 4), kWidth, CV_8UC3, cv::Scalar(255, 255, 255));
-    drawn.copyTo(picture(cv::Rect(0, 0, kWidth, height)));
-    char caption[96];
-    std::snprintf(caption, sizeof caption, "%.1f / 5: found in %d of %d views%s", rating.stars, rating.found, rating.views,
-                  misses.empty() ? "" : "; missed:");
-    cv::putText(picture, caption, {4, height + 20}, cv::FONT_HERSHEY_SIMPLEX, 0.5, cv::Scalar(0, 0, 0), 1, cv::LINE_AA);
-    for (size_t i = 0; i < misses.size(); ++i) {
-        const cv::Rect at(int(i % perRow) * kThumbW, height + 28 + int(i / perRow) * (kThumbH + 4), kThumbW, kThumbH);
-        cv::Mat thumb;
-        cv::resize(misses[i], thumb, at.size(), 0, 0, cv::INTER_AREA);
-        cv::putText(thumb, rating.failedViews[i], {4, 14}, cv::FONT_HERSHEY_SIMPLEX, 0.4, cv::Scalar(0, 0, 255), 1, cv::LINE_AA);
-        thumb.copyTo(picture(at));
-    }
-    return picture;
 }
 
 // The head-on view from 35 cm: a page another page is found in, with this one left out, looks
@@ -300,7 +189,7 @@ BookTrial TryPages(const std::vector<TrialPage>& pages, const PageTrialOptions& 
             rating.widthAt50cmMm = 1000 * options.widthM * 0.5 / rating.farthestM;
         }
         rating.stars = Stars(rating, options.widthM);
-        trial.pictures.push_back(DrawPicture(pages[p].image, target, rating, misses));
+        trial.pictures.push_back(DrawRatingPicture(pages[p].image, target, rating, misses));
         trial.pages.push_back(std::move(rating));
     }
     return trial;
