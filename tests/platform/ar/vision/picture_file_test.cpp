@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureFile, ::testing::Values(
     FileCase{"jpeg_without_its_end_marker", ".jpg", -2, "", "cut short"},
     FileCase{"png", ".png", 0, "", ""},
     FileCase{"png_cut_short", ".png", -30, "", "cut short"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
 }  // namespace lp::vision
