@@ -559,6 +559,11 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
 
 // ---- loading a book as the app does ----
 
+// A folder of this run's own: two runs at once must not read each other's files.
+std::filesystem::path ScratchFolder(const std::string& what) {
+    return std::filesystem::temp_directory_path() / ("lumipage-bench-tracker-" + what + "-" + std::to_string(getpid()));
+}
+
 struct AppLoad {
     std::vector<double> allMs, firstMs;  // per run: every page's load, and the first alone
 };
@@ -566,7 +571,7 @@ struct AppLoad {
 // The app adds a page's data file and loads it once per page, so a book whose pages share one
 // file is loaded once per page: `pages` loads of one file, each run on a fresh tracker.
 AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-load";
+    const std::filesystem::path dir = ScratchFolder("load");
     lp::vision::TargetDatabase db;
     db.name = "Book";
     for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
@@ -615,7 +620,7 @@ long PeakKb() {
 // The book's first `pages` pages written as tracker data, then read into a fresh tracker as
 // the app reads them: the files' size, the time, and what the load keeps resident.
 FileLoad LoadFromFiles(const Pages& all, int pages) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-files";
+    const std::filesystem::path dir = ScratchFolder("files");
     {
         lp::vision::TargetDatabase db;
         db.name = "Book";
