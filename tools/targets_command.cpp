@@ -3,7 +3,9 @@
 #include <cmath>
 #include <iomanip>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "platform/ar/vision/target_tools.h"
@@ -45,41 +47,55 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         err << "targets build: --width-mm must be a width in millimetres, more than 0\n";
         return 2;
     }
-    vision::BookTargetsBuilder book(options.name);
-    std::vector<std::string> names;
+    // Names first: a book that could not be written is not made.
+    std::vector<vision::BookTargetsBuilder::PageImage> pages;
+    std::set<std::string> names;
     bool ok = true;
-    for (size_t i = 0; i < options.pages.size(); ++i) {
-        const std::filesystem::path& page = options.pages[i];
-        Progress(err, i, options.pages.size(), page.filename().string());
-        const auto rated = book.Add(page, page.stem().string(), static_cast<float>(options.widthMm / 1000.0), kMinimumStars);
-        if (!rated) {
-            CannotRead(page, err);
+    for (const std::filesystem::path& page : options.pages) {
+        pages.push_back({page, page.stem().string()});
+        if (!names.insert(pages.back().name).second) {
+            err << "targets build: two pages are named \"" << pages.back().name << "\" (page names come from file names)\n";
             ok = false;
-            continue;
         }
-        const vision::ImageRating& rating = rated->rating;
-        if (!rated->added) {
-            err << page.string() << ": too few features to be recognised (" << Stars(rating.stars) << ", " << rating.keypoints
-                << " keypoints); add detail or contrast\n";
-            ok = false;
-            continue;
-        }
-        names.push_back(page.stem().string());
-        out << "  " << std::left << std::setw(24) << page.stem().string() << " " << Stars(rating.stars) << "  "
-            << rated->features << " features\n";
     }
-    Progress(err, options.pages.size(), options.pages.size(), "done");
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (names[i] == names[j]) {
-                err << "targets build: two pages are named \"" << names[i] << "\" (page names come from file names)\n";
-                ok = false;
-            }
-    if (!ok || names.empty()) {
+    if (!ok) {
         err << "targets build: nothing written\n";
         return 2;
     }
-    if (const std::string problem = book.Write(options.outDir); !problem.empty()) {
+
+    // The pages are made on every core, finishing in any order; each is reported in page order.
+    vision::BookTargetsBuilder book(options.name);
+    std::vector<std::optional<vision::BookTargetsBuilder::Page>> made(pages.size());
+    size_t reported = 0;
+    const auto report = [&](size_t i) {
+        const vision::BookTargetsBuilder::Page& page = *made[i];
+        const std::filesystem::path& image = pages[i].image;
+        if (!page.added) {
+            err << "\r\033[K";  // over the progress bar
+            ok = false;
+            if (!page.read) CannotRead(image, err);
+            else if (!page.problem.empty()) err << image.string() << ": " << page.problem << "\n";
+            else
+                err << image.string() << ": too few features to be recognised (" << Stars(page.rating.stars) << ", "
+                    << page.rating.keypoints << " keypoints); add detail or contrast\n";
+            return;
+        }
+        out << "  " << std::left << std::setw(24) << pages[i].name << " " << Stars(page.rating.stars) << "  " << page.features
+            << " features\n";
+    };
+    Progress(err, 0, pages.size(), "");
+    book.AddPages(pages, static_cast<float>(options.widthMm / 1000.0), kMinimumStars,
+                  [&](size_t finished, size_t index, const vision::BookTargetsBuilder::Page& page) {
+                      made[index] = page;
+                      while (reported < made.size() && made[reported]) report(reported++);
+                      Progress(err, finished, pages.size(), finished == pages.size() ? "pages made" : pages[index].image.filename().string());
+                  });
+    if (!ok || book.pageCount() == 0) {
+        err << "targets build: nothing written\n";
+        return 2;
+    }
+    const auto step = [&](const std::string& what) { err << what << "\n" << std::flush; };
+    if (const std::string problem = book.Write(options.outDir, step); !problem.empty()) {
         err << problem << "\n";
         return 2;
     }
