@@ -17,12 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ar/camera/virtual_camera.h"
@@ -62,6 +65,7 @@ struct Config {
     int trackPaths = 5, trackFrames = 90;
     int slides = 12, baselineSlides = 4;
     int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
+    std::vector<int> fileBooks{1, 50, 1000};      // books written to files and loaded from them
 };
 
 Config QuickConfig() {
@@ -555,6 +559,11 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
 
 // ---- loading a book as the app does ----
 
+// A folder of this run's own: two runs at once must not read each other's files.
+std::filesystem::path ScratchFolder(const std::string& what) {
+    return std::filesystem::temp_directory_path() / ("lumipage-bench-tracker-" + what + "-" + std::to_string(getpid()));
+}
+
 struct AppLoad {
     std::vector<double> allMs, firstMs;  // per run: every page's load, and the first alone
 };
@@ -562,7 +571,7 @@ struct AppLoad {
 // The app adds a page's data file and loads it once per page, so a book whose pages share one
 // file is loaded once per page: `pages` loads of one file, each run on a fresh tracker.
 AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-load";
+    const std::filesystem::path dir = ScratchFolder("load");
     lp::vision::TargetDatabase db;
     db.name = "Book";
     for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
@@ -578,6 +587,60 @@ AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
             if (p == 0) load.firstMs.push_back(Ms(Clock::now() - start));
         }
         load.allMs.push_back(Ms(Clock::now() - start));
+        if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return load;
+}
+
+// ---- a book's tracker data in files ----
+
+struct FileLoad {
+    int pages = 0;
+    double diskMb = 0;          // the .xml and the .dat
+    double residentMib = 0;     // more resident after the load than before it
+    double peakMib = 0;         // the most resident during it, over before it
+    double ms = 0;
+};
+
+long ResidentKb() {
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The book's first `pages` pages written as tracker data, then read into a fresh tracker as
+// the app reads them: the files' size, the time, and what the load keeps resident.
+FileLoad LoadFromFiles(const Pages& all, int pages) {
+    const std::filesystem::path dir = ScratchFolder("files");
+    {
+        lp::vision::TargetDatabase db;
+        db.name = "Book";
+        for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
+        lp::vision::MarkSharedFeatures(db);
+        lp::vision::WriteDatabase(db, dir);
+    }
+    FileLoad load;
+    load.pages = pages;
+    for (const char* file : {"Book.xml", "Book.dat"}) load.diskMb += std::filesystem::file_size(dir / file) / 1e6;
+    {
+        lp::vision::VisionTracker tracker(nullptr);
+        malloc_trim(0);  // what was freed before must not count as the load's, nor hide its use
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts from what is resident now
+        const long before = ResidentKb();
+        const auto start = Clock::now();
+        if (!tracker.LoadData({(dir / "Book.xml").string()})) Fail("cannot load " + (dir / "Book.xml").string());
+        load.ms = Ms(Clock::now() - start);
+        load.residentMib = (ResidentKb() - before) / 1024.0;
+        load.peakMib = (PeakKb() - before) / 1024.0;
         if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
     }
     std::error_code ec;
@@ -741,6 +804,13 @@ int main(int argc, char** argv) {
         appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
     }
 
+    std::vector<FileLoad> fileLoads;
+    for (int size : config.fileBooks) {
+        if (size > largest) continue;
+        progress("writing a " + Plural(size, "page") + " book's tracker data and loading it");
+        fileLoads.push_back(LoadFromFiles(pages, size));
+    }
+
     TrackScore tracking;
     SlideScore slidesOurs, slidesBaseline;
     if (!mainOurs.empty()) {
@@ -816,6 +886,17 @@ int main(int argc, char** argv) {
         rows.push_back({Format("load ms, %d-page book as the app loads it (%d loads of one file)", config.appBookPages,
                                config.appBookPages),
                         Format("%.0f (the first load %.0f)", Median(appLoad.allMs), Median(appLoad.firstMs)), "-", "", ""});
+    for (const FileLoad& f : fileLoads) {
+        const bool goals = f.pages == 1000;
+        rows.push_back({"tracker data on disk, " + Plural(f.pages, "page"),
+                        Format("%.1f MB (%.0f KB a page)", f.diskMb, 1000 * f.diskMb / f.pages), "-", goals ? "<= 100 MB" : "",
+                        goals ? Verdict(true, f.diskMb <= 100) : ""});
+        rows.push_back({"resident after loading it, " + Plural(f.pages, "page"),
+                        Format("+%.1f MiB (peak +%.1f MiB)", f.residentMib, f.peakMib), "-", goals ? "<= 150 MiB" : "",
+                        goals ? Verdict(true, f.residentMib <= 150) : ""});
+        rows.push_back({"load ms from its files, " + Plural(f.pages, "page"), Format("%.0f", f.ms), "-",
+                        goals ? "<= 2000" : "", goals ? Verdict(true, f.ms <= 2000) : ""});
+    }
     if (main) {
         const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);
         const std::string goal = Format("<= 0.2x our detection (%.2f ms)", 0.2 * detectMs);

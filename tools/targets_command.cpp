@@ -4,7 +4,9 @@
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "platform/ar/vision/picture_twins.h"
@@ -70,8 +72,9 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         err << "targets build: --width-mm must be a width in millimetres, more than 0\n";
         return 2;
     }
-    vision::BookTargetsBuilder book(options.name);
-    std::vector<std::string> names;
+    // Names first: a book that could not be written is not made.
+    std::vector<vision::BookTargetsBuilder::PageImage> pages;
+    std::set<std::string> names;
     bool ok = true;
     // The same picture twice is one page the book could never tell apart from itself.
     for (const vision::PictureTwins& twins : vision::FindPictureTwins(options.pages)) {
@@ -83,39 +86,53 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
             err << "targets build: warning: " << pair << " are nearly the same picture; they will be mistaken for each other\n";
         }
     }
-    Progress progress(err);
-    for (size_t i = 0; i < options.pages.size(); ++i) {
-        const std::filesystem::path& page = options.pages[i];
-        progress(i, options.pages.size(), page.filename().string());
-        const auto rated = book.Add(page, page.stem().string(), static_cast<float>(options.widthMm / 1000.0), kMinimumStars);
-        if (!rated) {
-            CannotRead(page, progress.Message());
+    for (const std::filesystem::path& page : options.pages) {
+        pages.push_back({page, page.stem().string()});
+        if (!names.insert(pages.back().name).second) {
+            err << "targets build: two pages are named \"" << pages.back().name << "\" (page names come from file names)\n";
             ok = false;
-            continue;
         }
-        const vision::ImageRating& rating = rated->rating;
-        if (!rated->added) {
-            progress.Message() << page.string() << ": too few features to be recognised (" << Stars(rating.stars) << ", " << rating.keypoints
-                << " keypoints); add detail or contrast\n";
-            ok = false;
-            continue;
-        }
-        names.push_back(page.stem().string());
-        progress.Line(out) << "  " << std::left << std::setw(24) << page.stem().string() << " " << Stars(rating.stars) << "  "
-            << rated->features << " features\n";
     }
-    progress.Message();
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (names[i] == names[j]) {
-                err << "targets build: two pages are named \"" << names[i] << "\" (page names come from file names)\n";
-                ok = false;
-            }
-    if (!ok || names.empty()) {
+    if (!ok) {
         err << "targets build: nothing written\n";
         return 2;
     }
-    if (const std::string problem = book.Write(options.outDir); !problem.empty()) {
+
+    // The pages are made on every core, finishing in any order; each is reported in page order.
+    vision::BookTargetsBuilder book(options.name);
+    std::vector<std::optional<vision::BookTargetsBuilder::Page>> made(pages.size());
+    size_t reported = 0;
+    Progress progress(err);
+    const auto report = [&](size_t i) {
+        const vision::BookTargetsBuilder::Page& page = *made[i];
+        const std::filesystem::path& image = pages[i].image;
+        if (!page.added) {
+            ok = false;
+            std::ostream& message = progress.Message();
+            if (!page.read) CannotRead(image, message);
+            else if (!page.problem.empty()) message << image.string() << ": " << page.problem << "\n";
+            else
+                message << image.string() << ": too few features to be recognised (" << Stars(page.rating.stars) << ", "
+                        << page.rating.keypoints << " keypoints); add detail or contrast\n";
+            return;
+        }
+        progress.Line(out) << "  " << std::left << std::setw(24) << pages[i].name << " " << Stars(page.rating.stars) << "  " << page.features
+            << " features\n";
+    };
+    progress(0, pages.size(), "");
+    book.AddPages(pages, static_cast<float>(options.widthMm / 1000.0), kMinimumStars,
+                  [&](size_t finished, size_t index, const vision::BookTargetsBuilder::Page& page) {
+                      made[index] = page;
+                      while (reported < made.size() && made[reported]) report(reported++);
+                      progress(finished, pages.size(), finished == pages.size() ? "pages made" : pages[index].image.filename().string());
+                  });
+    progress.Message();
+    if (!ok || book.pageCount() == 0) {
+        err << "targets build: nothing written\n";
+        return 2;
+    }
+    const auto step = [&](const std::string& what) { progress.Message() << what << "\n" << std::flush; };
+    if (const std::string problem = book.Write(options.outDir, step); !problem.empty()) {
         err << problem << "\n";
         return 2;
     }

@@ -34,19 +34,28 @@ Detector::Detector(const DetectorOptions& options)
 
 Detector::~Detector() = default;
 
-void Detector::Add(const TargetDatabase& db) {
-    const size_t first = targets_.size();
+void Detector::Add(const TargetDatabase& db) { Add(TargetDatabase(db)); }
+
+void Detector::Add(TargetDatabase&& db) {
     for (const TargetRecord& t : db.targets) {
         if (!t.descriptors.empty() && (t.descriptors.type() != CV_8U || t.descriptors.cols != DescriptorIndex::kDescriptorBytes))
             throw std::invalid_argument("page '" + t.name + "': descriptors are not 32-byte binary rows");
     }
-    for (const TargetRecord& t : db.targets) {
-        targets_.push_back(t);
-        index_.Add(int(targets_.size() - 1), targets_.back());
-    }
-    if (targets_.size() == first) return;
-    index_.Build();
+    if (db.targets.empty()) return;
+    const size_t first = targets_.size();
+    for (TargetRecord& t : db.targets) targets_.push_back(std::move(t));
+    for (size_t t = first; t < targets_.size(); ++t) index_.Add(int(t), targets_[t]);
+    index_.Build(&db.indexKeys);
     appearance_.resize(targets_.size());
+    // What two books show alike tells neither apart; a page marked anew is judged afresh.
+    for (const int e : index_.SharedWithEarlierBooks(kSharedDistance)) {
+        const DescriptorIndex::Entry entry = index_.entry(e);
+        cv::KeyPoint& k = targets_[size_t(entry.target)].keypoints[size_t(entry.keypoint)];
+        if (IsShared(k)) continue;
+        k.class_id = kSharedFeature;
+        if (options_.index.skipShared) index_.Mute(e);
+        appearance_[size_t(entry.target)].reset();
+    }
     votes_.assign(targets_.size(), 0);
     voteScale_.clear();
     for (const TargetRecord& t : targets_) voteScale_.push_back(1.f / std::sqrt(float(std::max<size_t>(1, t.keypoints.size()))));
@@ -165,7 +174,7 @@ std::optional<Detection> Detector::Verify(int target) {
     if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad)) return std::nullopt;
 
     // Every page keypoint looked for where it should land, twice: the blind matches often hold
-    // one part of the page only, so the first homography is rough far from them.
+    // one book of the page only, so the first homography is rough far from them.
     for (int round = 0; round < options_.guidedRounds; ++round) {
         const float radius = round + 1 < options_.guidedRounds ? options_.seedRadius : options_.guidedRadius;
         if (matcher_.MatchNear(page, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||

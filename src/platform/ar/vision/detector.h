@@ -35,11 +35,7 @@ struct Detection {
 struct DetectorOptions {
     FeatureOptions features;
     // Shared features are left out: what every page has votes for none.
-    IndexOptions index = [] {
-        IndexOptions o;
-        o.skipShared = true;
-        return o;
-    }();
+    IndexOptions index = VotingIndexOptions();
     int voteDistance = 60;       // of 256 bits: a feature this near votes for its page
     int voteMargin = 0;          // bits past the frame feature's nearest page that still vote
     int candidates = 8;          // pages matched in full per frame, most votes first
@@ -84,9 +80,12 @@ public:
     explicit Detector(const DetectorOptions& options);
     ~Detector();
 
-    // Adds every page of `db` (may be called for several databases). Throws
-    // std::invalid_argument for descriptors that are not 32-byte binary rows.
+    // Adds every page of `db` (may be called for several databases, each a part of the index of
+    // its own, with the keys it holds). Features that pages of two of the databases share are
+    // then marked shared in both. Throws std::invalid_argument for descriptors that are not
+    // 32-byte binary rows.
     void Add(const TargetDatabase& db);
+    void Add(TargetDatabase&& db);
     void Clear();
     size_t targetCount() const { return targets_.size(); }
     const TargetRecord& target(int index) const { return targets_[size_t(index)]; }

@@ -113,7 +113,7 @@ const cv::Mat& FrameLevels::Level(int level) {
 }
 
 PageAppearance::PageAppearance(const TargetRecord& target)
-    : reference_(target.reference),
+    : reference_(target.reference.Decode()),
       pageWidth_(std::max(1, target.imageWidth)),
       pageHeight_(std::max(1, target.imageHeight)) {
     SpreadKeypoints(target, 10, 2, anchors_);

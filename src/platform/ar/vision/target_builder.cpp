@@ -26,9 +26,7 @@ constexpr int kViewFeatures = 150;
 // the page seen head-on to give new descriptors for the steep views a camera also takes.
 constexpr double kViewTilt = 60;
 constexpr int kViewDirections = 8;
-// Features of two pages this close are the same printed thing (the same picture seen by a
-// camera matches at 40..60 bits; unrelated features lie beyond 80).
-constexpr int kSharedDistance = 32;
+constexpr double kViewSoftening = 0.6;  // pixels (sigma)
 
 cv::Mat ToGray(const cv::Mat& image) {
     cv::Mat eight = image;
@@ -99,6 +97,7 @@ void Append(TargetRecord& record, const std::vector<cv::KeyPoint>& keypoints, co
     }
 }
 
+
 }  // namespace
 
 TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float widthM) {
@@ -134,25 +133,30 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     slanted.gridColumns = slanted.gridRows = 6;
     FeatureExtractor viewFeatures(slanted);
     const double fill = cv::mean(work)[0];
+    cv::Mat soft;
+    cv::GaussianBlur(work, soft, cv::Size(0, 0), kViewSoftening);
     for (int i = 0; i < kViewDirections; ++i) {
         const double towards = 2 * CV_PI * i / kViewDirections;
         const double tx = kViewTilt * std::cos(towards), ty = kViewTilt * std::sin(towards);
         cv::Size viewSize;
         const cv::Matx33d workToView = SlantedView(workSize, tx, ty, viewSize);
-        cv::Mat view, mask(workSize, CV_8U, cv::Scalar(255)), viewMask;
-        // Drawn at twice the size and averaged down: a foreshortened page must not alias.
-        cv::Mat twice;
-        cv::warpPerspective(work, twice, cv::Matx33d(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1) * workToView, viewSize * 2,
-                            cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(fill));
-        cv::resize(twice, view, viewSize, 0, 0, cv::INTER_AREA);
-        cv::warpPerspective(mask, viewMask, workToView, viewSize, cv::INTER_NEAREST);
+        cv::Mat view;
+        // From the page softened a little: a foreshortened page must not alias.
+        cv::warpPerspective(soft, view, workToView, viewSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(fill));
+        // Where the page lies in the view, away from its edge.
+        Quad outline;
+        ProjectPage(workToView, workSize.width, workSize.height, outline);
+        std::vector<cv::Point> corners;
+        for (const cv::Point2f& c : outline) corners.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
+        cv::Mat viewMask = cv::Mat::zeros(viewSize, CV_8U);
+        cv::fillConvexPoly(viewMask, corners, cv::Scalar(255));
         cv::erode(viewMask, viewMask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
         Append(record, keypoints, descriptors, pageToWork.inv() * workToView.inv(), sizeScale);
     }
 
     cv::Size referenceSize;
-    record.reference = Shrunk(gray, kReferenceLongSide, referenceSize).clone();
+    record.reference = ReferencePicture::Compress(Shrunk(gray, kReferenceLongSide, referenceSize));
     record.referenceScale = float(referenceSize.width) / float(gray.cols);
     return record;
 }
@@ -175,15 +179,13 @@ void MarkSharedFeatures(TargetDatabase& db) {
     // Each page only marks its own features, so the pages are shared out between threads.
     std::atomic<size_t> nextPage{0};
     const auto markPages = [&] {
-        std::vector<std::pair<int, int>> near;
         for (size_t t; (t = nextPage++) < db.targets.size();) {
             TargetRecord& record = db.targets[t];
-            for (int i = 0; i < record.descriptors.rows; ++i) {
-                index.Near(record.descriptors.ptr(i), kSharedDistance, near);
-                const bool shared = std::any_of(near.begin(), near.end(),
-                                                [&](const auto& n) { return index.entry(n.first).target != int(t); });
-                if (shared) record.keypoints[size_t(i)].class_id = kSharedFeature;
-            }
+            // One other page is enough: a border every page prints need not be met a thousand times.
+            const auto elsewhere = [&](int page) { return page != int(t); };
+            for (int i = 0; i < record.descriptors.rows; ++i)
+                if (index.AnyNear(record.descriptors.ptr(i), kSharedDistance, elsewhere))
+                    record.keypoints[size_t(i)].class_id = kSharedFeature;
         }
     };
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
@@ -192,7 +194,7 @@ void MarkSharedFeatures(TargetDatabase& db) {
     markPages();
 }
 
-FeatureRating RateImage(const cv::Mat& pageBgr) {
+FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture) {
     CheckPicture(pageBgr);
     const cv::Mat gray = ToGray(pageBgr);
     cv::Size workSize;
@@ -222,6 +224,7 @@ FeatureRating RateImage(const cv::Mat& pageBgr) {
     FeatureRating rating;
     rating.keypoints = int(keypoints.size());
     rating.stars = float(std::round(10 * (0.4 * richness + 0.6 * covered)) / 2);
+    if (!withPicture) return rating;
 
     if (pageBgr.channels() == 3 && pageBgr.depth() == CV_8U)
         rating.picture = pageBgr.clone();

@@ -26,7 +26,8 @@ struct FeatureRating {
     cv::Mat picture;    // the page (BGR) with those keypoints drawn, for the author
 };
 
-// Throws std::invalid_argument for an empty picture.
-FeatureRating RateImage(const cv::Mat& pageBgr);
+// Throws std::invalid_argument for an empty picture. The picture with the keypoints drawn is
+// only made when asked for.
+FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture = true);
 
 }  // namespace lp::vision

@@ -1,5 +1,5 @@
 #pragma once
-// CRC-32 as zlib computes it (IEEE polynomial, reflected, ~0 in and out): the .dat checksum.
+// CRC-32 (IEEE polynomial, reflected, ~0 in and out), computed by zlib: the .dat checksum.
 #include <cstdint>
 #include <string_view>
 

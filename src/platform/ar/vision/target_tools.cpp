@@ -4,8 +4,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/ar/vision/book_pages.h"
 #include "platform/ar/vision/detector.h"
@@ -78,23 +83,67 @@ BookTargetsBuilder::BookTargetsBuilder(std::string name) : db_(std::make_unique<
 
 BookTargetsBuilder::~BookTargetsBuilder() = default;
 
-std::optional<BookTargetsBuilder::Page> BookTargetsBuilder::Add(const std::filesystem::path& image, const std::string& name,
-                                                                float widthM, float minimumStars) {
-    const cv::Mat page = ReadColourImage(image);
-    if (page.empty()) return std::nullopt;
-    Page out;
-    out.rating = Plain(RateImage(page));
-    if (out.rating.stars < minimumStars) return out;
-    db_->targets.push_back(BuildTarget(page, name, widthM));
-    out.added = true;
-    out.features = db_->targets.back().keypoints.size();
-    return out;
+std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
+    const std::vector<PageImage>& pages, float widthM, float minimumStars,
+    const std::function<void(size_t finished, size_t index, const Page& page)>& done) {
+    std::vector<Page> made(pages.size());
+    std::vector<std::optional<TargetRecord>> records(pages.size());
+    std::mutex lock;
+    std::condition_variable finished;
+    std::deque<size_t> ready;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < pages.size();) {
+            const cv::Mat picture = ReadColourImage(pages[i].image);
+            Page& page = made[i];
+            page.read = !picture.empty();
+            if (page.read) {
+                try {
+                    page.rating = Plain(RateImage(picture, false));
+                    if (page.rating.stars >= minimumStars) {
+                        records[i] = BuildTarget(picture, pages[i].name, widthM);
+                        page.added = true;
+                        page.features = records[i]->keypoints.size();
+                    }
+                } catch (const std::exception& e) {
+                    page.problem = e.what();
+                }
+            }
+            const std::lock_guard<std::mutex> held(lock);
+            ready.push_back(i);
+            finished.notify_one();
+        }
+    };
+    {
+        // Each page on a core of its own: OpenCV's threads within a page would only contend.
+        const int openCvThreads = cv::getNumThreads();
+        cv::setNumThreads(1);
+        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(1, pages.size()));
+        std::vector<std::jthread> workers;
+        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+        for (size_t count = 0; count < pages.size();) {
+            std::unique_lock<std::mutex> held(lock);
+            finished.wait(held, [&] { return !ready.empty(); });
+            const size_t i = ready.front();
+            ready.pop_front();
+            held.unlock();
+            if (done) done(++count, i, made[i]);
+            else ++count;
+        }
+        workers.clear();
+        cv::setNumThreads(openCvThreads);
+    }
+    for (std::optional<TargetRecord>& record : records)
+        if (record) db_->targets.push_back(std::move(*record));
+    return made;
 }
 
 size_t BookTargetsBuilder::pageCount() const { return db_->targets.size(); }
 
-std::string BookTargetsBuilder::Write(const std::filesystem::path& dir) {
+std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step) {
+    if (step) step("marking the features pages share");
     MarkSharedFeatures(*db_);
+    if (step) step("writing " + (dir / (db_->name + ".dat")).string());
     try {
         WriteDatabase(*db_, dir);
     } catch (const std::exception& e) {
@@ -123,9 +172,7 @@ PageFinder::~PageFinder() = default;
 
 bool PageFinder::Load(const std::filesystem::path& xml, std::string* error) {
     try {
-        TargetDatabase db = ReadDatabase(xml);
-        MarkSharedFeatures(db);
-        detector_->Add(db);
+        detector_->Add(ReadDatabase(xml));
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return false;

@@ -49,10 +49,16 @@ struct RatedBook {
 RatedBook RatePageFiles(const std::vector<std::filesystem::path>& images, const std::filesystem::path& pictureDir,
                         const PageTrialOptions& options, const std::function<void(size_t, const std::string&)>& progress = {});
 
-// A book's tracker data made from its page images, a page at a time, then written.
+// A book's tracker data made from its page images, on the machine's cores, then written.
 class BookTargetsBuilder {
 public:
+    struct PageImage {
+        std::filesystem::path image;
+        std::string name;
+    };
     struct Page {
+        bool read = false;    // the image is a picture (PNG or JPEG)
+        std::string problem;  // why a picture that was read cannot be a page
         ImageRating rating;
         bool added = false;   // rated well enough to be a page of the book
         size_t features = 0;  // the page's features, when added
@@ -61,13 +67,15 @@ public:
     explicit BookTargetsBuilder(std::string name);
     ~BookTargetsBuilder();
 
-    // Reads and rates the picture in `image`, and adds it as page `name`, printed `widthM` wide,
-    // when it has at least `minimumStars`; nullopt when `image` is no picture.
-    std::optional<Page> Add(const std::filesystem::path& image, const std::string& name, float widthM, float minimumStars);
+    // Reads and rates each picture, and adds it as a page, printed `widthM` wide, when it has at
+    // least `minimumStars`; the pages are added in the order given. `done(finished, i, page)` is
+    // called on this thread as each page is made, `finished` counting them (in any order).
+    std::vector<Page> AddPages(const std::vector<PageImage>& pages, float widthM, float minimumStars,
+                               const std::function<void(size_t finished, size_t index, const Page& page)>& done);
     size_t pageCount() const;
-    // Marks the features the pages share and writes dir/NAME.xml and dir/NAME.dat: what went
-    // wrong, or empty.
-    std::string Write(const std::filesystem::path& dir);
+    // Marks the features the pages share and writes dir/NAME.xml and dir/NAME.dat, telling
+    // `step` what it is at: what went wrong, or empty.
+    std::string Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step = {});
 
 private:
     std::unique_ptr<TargetDatabase> db_;

@@ -98,5 +98,52 @@ TEST_F(DetectorTest, SlantedLooksFindNothingWhereThereIsNoPage) {
     }
 }
 
+// Books built apart know nothing of each other's pages: loaded together, the header two of
+// their pages print alike is marked shared in both (as building them as one book would), and
+// each of those pages is still told from the other by what is its own.
+TEST(DetectorBooks, WhatTwoBooksPrintAlikeIsMarkedWhenTheyAreLoadedTogether) {
+    const auto page = [](uint64_t seed) { return test::MakePage({.seed = seed, .headerSeed = seed <= 2 ? 99u : 0u}); };
+    const uint64_t seeds[2][2] = {{1, 3}, {2, 4}};
+    std::vector<cv::Mat> pictures;
+    Detector detector;
+    for (const auto& book : seeds) {
+        TargetDatabase db;
+        for (const uint64_t seed : book) {
+            pictures.push_back(page(seed));
+            db.targets.push_back(BuildTarget(pictures.back(), "page" + std::to_string(seed), 0.21f));
+        }
+        MarkSharedFeatures(db);
+        detector.Add(std::move(db));
+    }
+    ASSERT_EQ(detector.targetCount(), 4u);
+    for (int t = 0; t < 4; ++t) {
+        const TargetRecord& target = detector.target(t);
+        int header = 0, shared = 0;
+        for (const cv::KeyPoint& k : target.keypoints)
+            if (k.pt.y < 0.11 * target.imageHeight) {
+                ++header;
+                shared += IsShared(k);
+            }
+        if (target.name == "page1" || target.name == "page2") {
+            ASSERT_GT(header, 20) << target.name;
+            EXPECT_GT(shared, header / 2) << target.name;
+        } else {
+            EXPECT_LE(shared, header / 3) << target.name;
+        }
+    }
+    for (const int t : {0, 2}) {  // page1 of the first book, page2 of the second
+        cv::Matx33d truth;
+        test::ViewPose pose;
+        pose.tiltX = 20;
+        pose.coverage = 0.6;
+        truth = test::ViewHomography(pictures[size_t(t)].size(), {640, 480}, pose);
+        cv::Mat gray;
+        cv::cvtColor(test::RenderView(pictures[size_t(t)], truth, test::MakeClutter({640, 480}, 5)), gray, cv::COLOR_BGR2GRAY);
+        const auto found = detector.Detect(gray);
+        ASSERT_TRUE(found) << detector.target(t).name;
+        EXPECT_EQ(found->target, t);
+    }
+}
+
 }  // namespace
 }  // namespace lp::vision
