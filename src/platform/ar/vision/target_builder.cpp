@@ -148,7 +148,7 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
         ProjectPage(workToView, workSize.width, workSize.height, outline);
         std::vector<cv::Point> corners;
         for (const cv::Point2f& c : outline) corners.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
-        cv::Mat viewMask = cv::Mat::zeros(viewSize, CV_8U);
+        cv::Mat viewMask(viewSize, CV_8U, cv::Scalar(0));
         cv::fillConvexPoly(viewMask, corners, cv::Scalar(255));
         cv::erode(viewMask, viewMask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
@@ -192,6 +192,34 @@ void MarkSharedFeatures(TargetDatabase& db) {
     std::vector<std::jthread> workers;
     for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
     markPages();
+}
+
+// `count` of `from`, spread evenly along it.
+void TakeEvenly(const std::vector<int>& from, size_t count, std::vector<int>& to) {
+    for (size_t j = 0; j < count; ++j) to.push_back(from[(2 * j + 1) * from.size() / (2 * count)]);
+}
+
+void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
+    std::vector<int> voting, shared, kept;
+    for (TargetRecord& t : db.targets) {
+        if (t.keypoints.size() <= budget) continue;
+        voting.clear();
+        shared.clear();
+        for (int i = 0; i < int(t.keypoints.size()); ++i) (IsShared(t.keypoints[size_t(i)]) ? shared : voting).push_back(i);
+        kept.clear();
+        TakeEvenly(voting, std::min(budget, voting.size()), kept);
+        TakeEvenly(shared, budget - kept.size(), kept);
+        std::sort(kept.begin(), kept.end());
+        std::vector<cv::KeyPoint> keypoints;
+        keypoints.reserve(budget);
+        cv::Mat descriptors(int(budget), t.descriptors.cols, t.descriptors.type());
+        for (size_t i = 0; i < budget; ++i) {
+            keypoints.push_back(t.keypoints[size_t(kept[i])]);
+            t.descriptors.row(kept[i]).copyTo(descriptors.row(int(i)));
+        }
+        t.keypoints = std::move(keypoints);
+        t.descriptors = descriptors;
+    }
 }
 
 FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture) {
