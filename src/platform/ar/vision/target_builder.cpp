@@ -19,7 +19,9 @@ namespace {
 
 // Features are found on the page at about the size a camera sees it close up.
 constexpr int kWorkLongSide = 800;
-constexpr int kReferenceLongSide = 640;
+// The page's own picture is kept at about the size a 640x480 frame shows the whole page at.
+constexpr int kReferenceLongSide = 512;
+constexpr int kRatingLongSide = 640;
 constexpr int kFrontFeatures = 800;
 constexpr int kViewFeatures = 150;
 // The slanted views, tilted towards evenly spread directions: their pixels differ enough from
@@ -226,7 +228,7 @@ FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture) {
     CheckPicture(pageBgr);
     const cv::Mat gray = ToGray(pageBgr);
     cv::Size workSize;
-    const cv::Mat work = Shrunk(gray, kReferenceLongSide, workSize);
+    const cv::Mat work = Shrunk(gray, kRatingLongSide, workSize);
 
     // Strong corners only: what survives a phone's blur and a dim room.
     FeatureOptions options;
