@@ -66,6 +66,7 @@ struct Config {
     int slides = 12, baselineSlides = 4;
     int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
     std::vector<int> fileBooks{1, 50, 1000};      // books written to files and loaded from them
+    int besidePages = 50;  // a book of look-alike pages loaded beside the largest of them
 };
 
 Config QuickConfig() {
@@ -333,6 +334,7 @@ std::unique_ptr<OurBook> MakeOurBook(const Pages& all, const std::vector<int>& p
     db.name = "bench";
     for (int p : pages) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
     lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
     book->detector.Add(db);
     book->loadMs = Ms(Clock::now() - start);
     return book;
@@ -576,6 +578,7 @@ AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
     db.name = "Book";
     for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
     lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
     lp::vision::WriteDatabase(db, dir);
     const std::vector<std::string> file{(dir / "Book.xml").string()};
     AppLoad load;
@@ -602,6 +605,8 @@ struct FileLoad {
     double residentMib = 0;     // more resident after the load than before it
     double peakMib = 0;         // the most resident during it, over before it
     double ms = 0;
+    int besidePages = 0;        // another book loaded beside it, built apart
+    double besideMs = 0;
 };
 
 long ResidentKb() {
@@ -617,17 +622,23 @@ long PeakKb() {
     return -1;
 }
 
+// Pages as a book's tracker data in `dir`, marked and kept to budget as `targets build` makes it.
+void WriteBook(const std::string& name, std::vector<lp::vision::TargetRecord> pages, const std::filesystem::path& dir) {
+    lp::vision::TargetDatabase db;
+    db.name = name;
+    db.targets = std::move(pages);
+    lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
+    lp::vision::WriteDatabase(db, dir);
+}
+
 // The book's first `pages` pages written as tracker data, then read into a fresh tracker as
-// the app reads them: the files' size, the time, and what the load keeps resident.
-FileLoad LoadFromFiles(const Pages& all, int pages) {
+// the app reads them: the files' size, the time, and what the load keeps resident; then, when
+// given, another book built apart loaded beside it.
+FileLoad LoadFromFiles(const Pages& all, int pages, const std::vector<lp::vision::TargetRecord>* beside) {
     const std::filesystem::path dir = ScratchFolder("files");
-    {
-        lp::vision::TargetDatabase db;
-        db.name = "Book";
-        for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
-        lp::vision::MarkSharedFeatures(db);
-        lp::vision::WriteDatabase(db, dir);
-    }
+    WriteBook("Book", {all.ours.begin(), all.ours.begin() + pages}, dir);
+    if (beside) WriteBook("Other", *beside, dir / "other");
     FileLoad load;
     load.pages = pages;
     for (const char* file : {"Book.xml", "Book.dat"}) load.diskMb += std::filesystem::file_size(dir / file) / 1e6;
@@ -636,12 +647,19 @@ FileLoad LoadFromFiles(const Pages& all, int pages) {
         malloc_trim(0);  // what was freed before must not count as the load's, nor hide its use
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts from what is resident now
         const long before = ResidentKb();
-        const auto start = Clock::now();
+        auto start = Clock::now();
         if (!tracker.LoadData({(dir / "Book.xml").string()})) Fail("cannot load " + (dir / "Book.xml").string());
         load.ms = Ms(Clock::now() - start);
         load.residentMib = (ResidentKb() - before) / 1024.0;
         load.peakMib = (PeakKb() - before) / 1024.0;
         if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+        if (beside) {
+            start = Clock::now();
+            if (!tracker.LoadData({(dir / "other" / "Other.xml").string()})) Fail("cannot load the other book");
+            load.besideMs = Ms(Clock::now() - start);
+            load.besidePages = static_cast<int>(beside->size());
+            if (tracker.detector().targetCount() != static_cast<size_t>(pages) + beside->size()) Fail("the other book lost pages");
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -805,10 +823,15 @@ int main(int argc, char** argv) {
     }
 
     std::vector<FileLoad> fileLoads;
+    std::vector<lp::vision::TargetRecord> beside;
     for (int size : config.fileBooks) {
         if (size > largest) continue;
+        const bool withBeside = size == largest && size >= 1000;
+        if (withBeside)
+            for (const cv::Mat& page : lp::vision::GenerateLookAlikes(config.besidePages, kSeed + 400, kPageWidth, kPageHeight))
+                beside.push_back(lp::vision::BuildTarget(page, "other" + std::to_string(beside.size() + 1), kPageWidthM));
         progress("writing a " + Plural(size, "page") + " book's tracker data and loading it");
-        fileLoads.push_back(LoadFromFiles(pages, size));
+        fileLoads.push_back(LoadFromFiles(pages, size, withBeside ? &beside : nullptr));
     }
 
     TrackScore tracking;
@@ -896,6 +919,9 @@ int main(int argc, char** argv) {
                         goals ? Verdict(true, f.residentMib <= 150) : ""});
         rows.push_back({"load ms from its files, " + Plural(f.pages, "page"), Format("%.0f", f.ms), "-",
                         goals ? "<= 2000" : "", goals ? Verdict(true, f.ms <= 2000) : ""});
+        if (f.besidePages > 0)
+            rows.push_back({Format("  then a %d-page book built apart, beside it", f.besidePages), Format("%.0f", f.besideMs), "-",
+                            "", ""});
     }
     if (main) {
         const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);

@@ -229,26 +229,15 @@ void DescriptorIndex::Build(const IndexKeys* keys) {
 // Each table's buckets by a counting sort of the voting entries' keys; the tables are
 // independent, so they are shared out between threads.
 void DescriptorIndex::LayOut(Book& book, const std::vector<uint8_t>& voting) {
-    const size_t buckets = size_t{1} << book.keyBits, n = size_t(book.entries);
+    const size_t tables = book.keys.tables.size(), n = size_t(book.entries);
     const size_t voters = size_t(std::count(voting.begin(), voting.end(), uint8_t{1}));
-    book.offsets.assign(book.keys.tables.size(), {});
-    book.buckets.assign(book.keys.tables.size(), {});
-    Share(book.keys.tables.size(), voters * book.keys.tables.size(), [&](size_t t) {
+    book.starts.assign(tables, {});
+    book.buckets.assign(tables, {});
+    Share(tables, voters * tables, [&](size_t t) {
         const std::vector<int>& bits = book.keys.tables[t];
-        std::vector<uint32_t> keys(n);
-        auto& offsets = book.offsets[t];
-        offsets.assign(buckets + 1, 0);
-        for (size_t i = 0; i < n; ++i) {
-            if (!voting[i]) continue;
-            keys[i] = Key(bits, book.descriptors + i * kDescriptorBytes);
-            ++offsets[keys[i] + 1];
-        }
-        std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
-        auto& bucket = book.buckets[t];
-        bucket.resize(voters);
-        std::vector<uint32_t> fill(offsets.begin(), offsets.end() - 1);
-        for (size_t i = 0; i < n; ++i)
-            if (voting[i]) bucket[fill[keys[i]]++] = static_cast<uint32_t>(i);
+        book.starts[t].Sort(book.keyBits, n, [&](size_t i) {
+            return voting[i] ? long(Key(bits, book.descriptors + i * kDescriptorBytes)) : -1L;
+        }, book.buckets[t]);
     });
 }
 
@@ -277,11 +266,11 @@ LP_HAMMING_TARGET bool DescriptorIndex::Probe(const Book& book, const uint64_t* 
     const int flips = options_.probeNeighbours ? book.keyBits : 0;
     for (size_t t = 0; t < book.keys.tables.size(); ++t) {
         const uint32_t key = Key(book.keys.tables[t], reinterpret_cast<const uint8_t*>(query));
-        const uint32_t* offsets = book.offsets[t].data();
+        const BucketStarts& starts = book.starts[t];
         const uint32_t* bucket = book.buckets[t].data();
         for (int f = -1; f < flips; ++f) {
             const uint32_t k = f < 0 ? key : key ^ (1u << f);
-            for (uint32_t i = offsets[k], end = offsets[k + 1]; i < end; ++i) {
+            for (uint32_t i = starts[k], end = starts[k + 1]; i < end; ++i) {
                 const uint32_t local = bucket[i];
                 if (local & kMuted) continue;
                 if (visit(book.firstEntry + static_cast<int>(local), book.target[local],
@@ -382,7 +371,7 @@ void DescriptorIndex::Mute(int entry) {
     for (size_t t = 0; t < book.keys.tables.size(); ++t) {
         const uint32_t key = Key(book.keys.tables[t], descriptor);
         auto& bucket = book.buckets[t];
-        for (uint32_t i = book.offsets[t][key], end = book.offsets[t][key + 1]; i < end; ++i)
+        for (uint32_t i = book.starts[t][key], end = book.starts[t][key + 1]; i < end; ++i)
             if (bucket[i] == local) bucket[i] |= kMuted;
     }
 }

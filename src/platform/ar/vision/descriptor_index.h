@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ar/vision/bucket_starts.h"
 #include "platform/ar/vision/target_record.h"
 
 namespace lp::vision {
@@ -98,7 +99,7 @@ private:
         int firstEntry = 0, entries = 0;
         int keyBits = 0;
         IndexKeys keys;
-        std::vector<std::vector<uint32_t>> offsets;  // per table: bucket starts, 2^keyBits + 1
+        std::vector<BucketStarts> starts;            // per table
         std::vector<std::vector<uint32_t>> buckets;  // per table: the book's voting entries, by bucket
         std::vector<int> target;                     // per entry of the book
         const uint8_t* descriptors = nullptr;        // the book's entries', kDescriptorBytes each

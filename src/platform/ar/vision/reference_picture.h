@@ -12,7 +12,8 @@ namespace lp::vision {
 
 class ReferencePicture {
 public:
-    static constexpr int kQuality = 90;  // JPEG; what the appearance check still agrees with
+    // JPEG; measured with a 512-pixel picture, corners and recall are as with the raw pixels.
+    static constexpr int kQuality = 80;
 
     ReferencePicture() = default;
     // `gray`: 8-bit, one channel. Throws std::invalid_argument for another kind of picture.

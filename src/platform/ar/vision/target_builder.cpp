@@ -19,7 +19,9 @@ namespace {
 
 // Features are found on the page at about the size a camera sees it close up.
 constexpr int kWorkLongSide = 800;
-constexpr int kReferenceLongSide = 640;
+// The page's own picture is kept at about the size a 640x480 frame shows the whole page at.
+constexpr int kReferenceLongSide = 512;
+constexpr int kRatingLongSide = 640;
 constexpr int kFrontFeatures = 800;
 constexpr int kViewFeatures = 150;
 // The slanted views, tilted towards evenly spread directions: their pixels differ enough from
@@ -148,7 +150,7 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
         ProjectPage(workToView, workSize.width, workSize.height, outline);
         std::vector<cv::Point> corners;
         for (const cv::Point2f& c : outline) corners.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
-        cv::Mat viewMask = cv::Mat::zeros(viewSize, CV_8U);
+        cv::Mat viewMask(viewSize, CV_8U, cv::Scalar(0));
         cv::fillConvexPoly(viewMask, corners, cv::Scalar(255));
         cv::erode(viewMask, viewMask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
@@ -194,11 +196,39 @@ void MarkSharedFeatures(TargetDatabase& db) {
     markPages();
 }
 
+// `count` of `from`, spread evenly along it.
+void TakeEvenly(const std::vector<int>& from, size_t count, std::vector<int>& to) {
+    for (size_t j = 0; j < count; ++j) to.push_back(from[(2 * j + 1) * from.size() / (2 * count)]);
+}
+
+void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
+    std::vector<int> voting, shared, kept;
+    for (TargetRecord& t : db.targets) {
+        if (t.keypoints.size() <= budget) continue;
+        voting.clear();
+        shared.clear();
+        for (int i = 0; i < int(t.keypoints.size()); ++i) (IsShared(t.keypoints[size_t(i)]) ? shared : voting).push_back(i);
+        kept.clear();
+        TakeEvenly(voting, std::min(budget, voting.size()), kept);
+        TakeEvenly(shared, budget - kept.size(), kept);
+        std::sort(kept.begin(), kept.end());
+        std::vector<cv::KeyPoint> keypoints;
+        keypoints.reserve(budget);
+        cv::Mat descriptors(int(budget), t.descriptors.cols, t.descriptors.type());
+        for (size_t i = 0; i < budget; ++i) {
+            keypoints.push_back(t.keypoints[size_t(kept[i])]);
+            t.descriptors.row(kept[i]).copyTo(descriptors.row(int(i)));
+        }
+        t.keypoints = std::move(keypoints);
+        t.descriptors = descriptors;
+    }
+}
+
 FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture) {
     CheckPicture(pageBgr);
     const cv::Mat gray = ToGray(pageBgr);
     cv::Size workSize;
-    const cv::Mat work = Shrunk(gray, kReferenceLongSide, workSize);
+    const cv::Mat work = Shrunk(gray, kRatingLongSide, workSize);
 
     // Strong corners only: what survives a phone's blur and a dim room.
     FeatureOptions options;

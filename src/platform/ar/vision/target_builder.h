@@ -4,6 +4,7 @@
 // thinning a book's pages to what tells them apart, and rating how recognisable a page is.
 #include <opencv2/core.hpp>
 
+#include <cstddef>
 #include <string>
 
 #include "platform/ar/vision/target_record.h"
@@ -19,6 +20,16 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
 // (kSharedFeature), so decoration, headers and pictures the pages share never vote for either
 // of them; they still help to place a page once it is chosen.
 void MarkSharedFeatures(TargetDatabase& db);
+
+// The features a page keeps in its book's tracker data, at most: chosen by measurement
+// (bench_tracker's recall against the data's size).
+inline constexpr size_t kPageFeatureBudget = 1500;
+
+// Keeps each page of `db` to `budget` features: those that vote first (see MarkSharedFeatures),
+// then the shared ones; what is thinned is thinned evenly along the page's features, which come
+// a view of the page at a time, so every view keeps its share. (Kept by strength instead, the
+// slanted views' softer features went first, and with them the steep pages.)
+void KeepFeatureBudget(TargetDatabase& db, size_t budget = kPageFeatureBudget);
 
 struct FeatureRating {
     float stars = 0;    // 0..5 in half stars: how well the page will be recognised

@@ -63,9 +63,10 @@ TargetDatabase ReadDatabase(const std::filesystem::path& xmlPath) {
     const std::shared_ptr<const MappedFile> dat = MappedFile::Open(datPath, &error);
     if (!dat) throw TargetDataError(datPath.string() + ": cannot read (" + error + ")");
     DatLayout layout;
-    TargetDatabase db = DecodeTargetDat(dat->bytes(), dat, xml, datPath.string(), xmlPath.string(), &layout);
-    // Checked, the keypoints copied out: only the descriptors are in use until a page's picture
-    // is decoded.
+    const auto release = [&](std::string_view part) { dat->Release(part); };
+    TargetDatabase db = DecodeTargetDat(dat->bytes(), dat, xml, datPath.string(), xmlPath.string(), &layout, release);
+    // The keypoints copied out and the pictures' headers read: only the descriptors are in use
+    // until a page's picture is decoded.
     dat->Release(layout.keypoints);
     dat->Release(layout.references);
     return db;

@@ -5,6 +5,7 @@
 
 namespace lp::vision {
 
-std::uint32_t Crc32(std::string_view bytes);
+// `crc`: the CRC of what came before `bytes`, to go on from.
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 
 }  // namespace lp::vision

@@ -299,7 +299,8 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
 }
 
 TargetDatabase DecodeTargetDat(std::string_view bytes, std::shared_ptr<const void> owner, const XmlDatabase& xml,
-                               const std::string& fileName, const std::string& xmlName, DatLayout* layout) {
+                               const std::string& fileName, const std::string& xmlName, DatLayout* layout,
+                               const std::function<void(std::string_view)>& checked) {
     constexpr std::size_t kVersionEnd = 12;
     const auto tooShort = [&](std::size_t needed) {
         Refuse(fileName, "too short for a header (" + std::to_string(bytes.size()) + " bytes, a header is " +
@@ -329,7 +330,15 @@ TargetDatabase DecodeTargetDat(std::string_view bytes, std::shared_ptr<const voi
                              std::to_string(payload.size()) + " follow");
     if (payloadBytes < payload.size())
         Refuse(fileName, std::to_string(payload.size() - payloadBytes) + " trailing bytes after the payload");
-    if (Crc32(payload) != checksum) Refuse(fileName, "checksum mismatch (file is corrupt)");
+    // A stretch at a time, so a long book is never all in memory at once.
+    constexpr std::size_t kStretch = std::size_t{4} << 20;
+    std::uint32_t crc = 0;
+    for (std::size_t at = 0; at < payload.size(); at += kStretch) {
+        const std::string_view stretch = payload.substr(at, kStretch);
+        crc = Crc32(stretch, crc);
+        if (checked) checked(stretch);
+    }
+    if (crc != checksum) Refuse(fileName, "checksum mismatch (file is corrupt)");
 
     TargetDatabase db;
     db.name = xml.name;

@@ -13,6 +13,7 @@
 //   descriptors  32 bytes per keypoint, in the same order
 //   references   per target in turn, its reference picture as JPEG
 // Every padding byte is 0.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +35,10 @@ struct DatLayout {
 // The database `xml` lists, with the features `bytes` hold for it. Every size is checked before
 // it is used; throws TargetDataError naming `fileName` (and `xmlName` where the two disagree).
 // The records' descriptors and reference pictures are read where they lie in `bytes`, which
-// `owner` keeps alive.
+// `owner` keeps alive. `checked`, when given, is handed each stretch of the payload once its
+// checksum has gone over it, to let go of until it is read again.
 TargetDatabase DecodeTargetDat(std::string_view bytes, std::shared_ptr<const void> owner, const XmlDatabase& xml,
-                               const std::string& fileName, const std::string& xmlName, DatLayout* layout = nullptr);
+                               const std::string& fileName, const std::string& xmlName, DatLayout* layout = nullptr,
+                               const std::function<void(std::string_view)>& checked = {});
 
 }  // namespace lp::vision

@@ -143,6 +143,7 @@ size_t BookTargetsBuilder::pageCount() const { return db_->targets.size(); }
 std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step) {
     if (step) step("marking the features pages share");
     MarkSharedFeatures(*db_);
+    KeepFeatureBudget(*db_);
     if (step) step("writing " + (dir / (db_->name + ".dat")).string());
     try {
         WriteDatabase(*db_, dir);

@@ -73,7 +73,8 @@ public:
     std::vector<Page> AddPages(const std::vector<PageImage>& pages, float widthM, float minimumStars,
                                const std::function<void(size_t finished, size_t index, const Page& page)>& done);
     size_t pageCount() const;
-    // Marks the features the pages share and writes dir/NAME.xml and dir/NAME.dat, telling
+    // Marks the features the pages share, keeps each page to its feature budget and writes
+    // dir/NAME.xml and dir/NAME.dat, telling
     // `step` what it is at: what went wrong, or empty.
     std::string Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step = {});
 
