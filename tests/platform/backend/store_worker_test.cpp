@@ -79,7 +79,8 @@ public:
             if (key.starts_with(collection + "/")) found.push_back({key.substr(collection.size() + 1), fields});
         return Outcome<std::vector<StoredDocument>>::Ok(found);
     }
-    Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id, const Fields& fields) override {
+    Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id, const Fields& fields,
+                           const std::string&) override {
         auto hold = Enter("SetMerge " + collection + "/" + id + " as " + uid);
         if (!gate_.available) return Outcome<Done>::Fail(StoreFailure::Unavailable, "disk full");
         for (const auto& [name, value] : fields) gate_.documents[collection + "/" + id][name] = value;
