@@ -1,5 +1,12 @@
 #include "platform/backend/remote/api_server.h"
 
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
 namespace lp::test {
 namespace {
 
@@ -12,12 +19,46 @@ void Json(httplib::Response& response, const nlohmann::json& body) { response.se
 
 }  // namespace
 
-ApiServer::ApiServer() { Start(); }
+ApiServer::ApiServer(Transport transport) {
+    if (transport == Transport::Https) {
+        // A self-signed certificate for 127.0.0.1, made fresh: no key is kept in the tree.
+        key_.reset(EVP_EC_gen("P-256"), EVP_PKEY_free);
+        certificate_.reset(X509_new(), X509_free);
+        X509* cert = certificate_.get();
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key_.get());
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(cert, names, -1);
+        X509_EXTENSION_free(names);
+        X509_sign(cert, key_.get(), EVP_sha256());
+        std::random_device entropy;
+        caFile_ = (std::filesystem::temp_directory_path() / ("lumipage-test-ca-" + std::to_string(entropy()) + ".pem")).string();
+        FILE* out = std::fopen(caFile_.c_str(), "w");
+        PEM_write_X509(out, cert);
+        std::fclose(out);
+    }
+    Start();
+}
 
-ApiServer::~ApiServer() { Stop(); }
+ApiServer::~ApiServer() {
+    Stop();
+    if (!caFile_.empty()) std::remove(caFile_.c_str());
+}
 
 void ApiServer::Start() {
-    server_ = std::make_unique<httplib::Server>();
+    if (certificate_)
+        server_ = std::make_unique<httplib::SSLServer>(certificate_.get(), key_.get());
+    else
+        server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_timeout(1);  // going down waits for idle connections this long
     Routes(*server_);
     if (port_ == 0)

@@ -20,13 +20,17 @@ namespace lp::test {
 
 class ApiServer {
 public:
-    // Listens on a free loopback port at once.
-    ApiServer();
+    enum class Transport { Http, Https };
+    // Listens on a free loopback port at once. Https: with a certificate of its own for
+    // 127.0.0.1, which a client trusts only through caFile().
+    explicit ApiServer(Transport transport = Transport::Http);
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
 
-    std::string location() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string location() const { return (certificate_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_); }
+    // The server's certificate, to trust (https only).
+    const std::string& caFile() const { return caFile_; }
 
     // Down: nothing listens, connections are refused. Up again on the same port.
     void Stop();
@@ -54,6 +58,9 @@ private:
     std::string Authorised(const httplib::Request& request, httplib::Response& response);
 
     int port_ = 0;
+    std::shared_ptr<X509> certificate_;  // https only
+    std::shared_ptr<EVP_PKEY> key_;
+    std::string caFile_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
 

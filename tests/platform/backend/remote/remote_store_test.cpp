@@ -144,6 +144,18 @@ TEST_F(RemoteBackend, WritesMadeOfflineSurviveARestartAndLandInTheOrderTheyWereM
     ASSERT_TRUE(StepUntil([&] { return !std::filesystem::exists(Journal()); }));
 }
 
+// A journal from before writes had ids: each write gets one as it is read, and lands.
+TEST_F(RemoteBackend, WritesKeptBeforeWritesHadIdsLandAllTheSame) {
+    SignIn();
+    runtime_.reset();
+    std::ofstream(Journal()) << R"({"uid":"P1","collection":"AppProgress","id":"old","fields":{"ParentId":"P1","Step":7}})" << "\n";
+    Start();
+    App();
+    ASSERT_TRUE(StepUntil([&] { return !server_.Document("AppProgress", "old").is_null(); }));
+    EXPECT_EQ(server_.Document("AppProgress", "old")["Step"], 7);
+    EXPECT_EQ(server_.Applied().size(), 1u);
+}
+
 // The server applied the write but its answer never came: the write goes again under its id,
 // and the server, which has it, does not apply it twice, so a later change from another device
 // stays.
