@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "platform/engine/json_text.h"
 
 namespace lp::backend::remote {
@@ -95,7 +97,8 @@ ApiAnswer ApiClient::Answer(const httplib::Result& result) const {
             answer.error = text->get<std::string>();
     }
     if (answer.status == 429)
-        if (const std::string after = result->get_header_value("Retry-After"); !after.empty())
+        if (const std::string after = result->get_header_value("Retry-After");
+            !after.empty() && after.size() < 10 && std::all_of(after.begin(), after.end(), [](char c) { return c >= '0' && c <= '9'; }))
             answer.error += " (try again in " + after + " s)";
     return answer;
 }

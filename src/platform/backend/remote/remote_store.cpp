@@ -12,7 +12,6 @@ namespace lp::backend {
 namespace {
 
 constexpr const char* kNoUser = "There is no user record corresponding to this identifier. The user may have been deleted.";
-constexpr const char* kBadPassword = "The password is invalid or the user does not have a password.";
 constexpr const char* kSessionEnded = "the sign-in on this device has expired or ended: sign in again";
 constexpr size_t kDocumentIdLength = 20;
 
@@ -83,9 +82,8 @@ void RemoteStore::Forget() {
 Outcome<UserRecord> RemoteStore::SignIn(const std::string& email, const std::string& password) {
     const remote::ApiAnswer answer = api_->Post("/sign-in", {{"email", email}, {"password", password}}, {});
     if (!answer.ok()) {
+        // The SDK promises this text for an unknown e-mail, whatever the server's words.
         if (answer.failure == StoreFailure::NoUser) return Outcome<UserRecord>::Fail(StoreFailure::NoUser, kNoUser);
-        if (answer.failure == StoreFailure::BadPassword && answer.error.starts_with("the server answered"))
-            return Outcome<UserRecord>::Fail(StoreFailure::BadPassword, kBadPassword);
         return Fail<UserRecord>(answer);
     }
     const nlohmann::json& j = answer.body;
