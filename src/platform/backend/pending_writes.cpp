@@ -61,10 +61,18 @@ PendingWrites::PendingWrites(std::filesystem::path journal) : journal_(std::move
     }
 }
 
-bool PendingWrites::Add(PendingWrite write, std::string* error) {
-    const bool durable = journal_.empty() || AppendDurably(journal_, Line(write), error);
+Outcome<Done> PendingWrites::Add(PendingWrite write) {
+    std::string line;
+    try {
+        line = Line(write);
+    } catch (const nlohmann::json::type_error&) {
+        return Outcome<Done>::Fail(StoreFailure::Invalid, "a text in the write is not valid UTF-8");
+    }
+    std::string error;
+    const bool durable = journal_.empty() || AppendDurably(journal_, line, &error);
     writes_.push_back(std::move(write));
-    return durable;
+    if (!durable) return Outcome<Done>::Fail(StoreFailure::Unavailable, std::move(error));
+    return Outcome<Done>::Ok({});
 }
 
 Flushed PendingWrites::Flush(Store& store) {

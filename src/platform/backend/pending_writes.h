@@ -43,9 +43,10 @@ public:
     const std::string& loadError() const { return loadError_; }
     const std::filesystem::path& journal() const { return journal_; }
 
-    // Keeps `write` at the end; false when the journal could not take it (it is still kept
-    // in memory and retried).
-    bool Add(PendingWrite write, std::string* error);
+    // Keeps `write` at the end, durably. Unavailable when the journal could not take it (it is
+    // still kept in memory and retried); Invalid, and not kept, when it cannot be written down
+    // at all (a text that is not UTF-8).
+    Outcome<Done> Add(PendingWrite write);
     // Sends the writes in order until one cannot go yet (the store busy or unreachable, or
     // unusable: they stay for when it is usable again); a write the store refuses for good
     // (denied, invalid) leaves the journal and is reported in the result.

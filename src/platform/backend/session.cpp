@@ -146,8 +146,8 @@ Task<Nothing> Session::Write(const std::string& collection, const std::string& i
             // is lost is sent again, under the same write id, after a restart too.
             const bool sendNow = !waiting && side.store->AnswersCanBeLost();
             const std::string writeId = write.writeId;
-            std::string error;
-            const bool kept = side.pending.Add(std::move(write), &error);
+            Outcome<Done> kept = side.pending.Add(std::move(write));
+            if (kept.failure == StoreFailure::Invalid) return kept;
             if (sendNow) {
                 Flushed flushed = side.pending.Flush(*side.store);
                 for (Flushed::Refusal& refusal : flushed.refused)
@@ -155,8 +155,8 @@ Task<Nothing> Session::Write(const std::string& collection, const std::string& i
                 if (side.pending.empty()) return Outcome<Done>::Ok({});
                 side.holdReason = std::move(flushed.holdReason);
             }
-            if (kept) return Outcome<Done>::Ok({});
-            return Outcome<Done>::Fail(StoreFailure::Unavailable, "not saved yet (" + error + "); kept and retried");
+            if (kept.ok()) return kept;
+            return Outcome<Done>::Fail(StoreFailure::Unavailable, "not saved yet (" + kept.error + "); kept and retried");
         },
         [task](Session&, Outcome<Done> done, Delivery delivery) {
             if (done.ok())

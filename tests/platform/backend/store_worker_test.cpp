@@ -276,6 +276,24 @@ TEST_F(BackendWorker, AWriteKeptForAStoreThatCannotTakeItLandsAfterARestart) {
     EXPECT_EQ(gate_.documents["AppExpProgress/A"]["Experiments"], "kept");
 }
 
+// Behind a waiting write, one that cannot be written down (text that is not UTF-8) is refused
+// by its task, and the waiting one still lands.
+TEST_F(BackendWorker, AWriteThatCannotBeJournaledIsRefusedAndTheWaitingOnesStay) {
+    App().auth().SignInWithEmailAndPassword("p@example.org", "password1");
+    gate_.available = false;
+    const auto waiting = App().database().Collection("AppExpProgress").Document("A").Set({{"Experiments", "kept"}});
+    const auto unwritable = App().database().Collection("AppExpProgress").Document("B").Set({{"Nick", "\xff"}});
+    ASSERT_TRUE(StepUntil([&] { return waiting.IsCompleted() && unwritable.IsCompleted(); }));
+    EXPECT_EQ(waiting.status(), TaskStatus::Done);
+    EXPECT_TRUE(unwritable.IsFaulted());
+    EXPECT_NE(unwritable.Error().find("not valid UTF-8"), std::string::npos) << unwritable.Error();
+    gate_.available = true;
+    ASSERT_TRUE(StepUntil([&] {
+        const std::lock_guard hold(gate_.lock);
+        return gate_.documents.contains("AppExpProgress/A");
+    }));
+}
+
 // The real store on its SQLite file: the writes made just before the runtime ends are in the
 // file when it is opened again.
 TEST_F(BackendWorker, WritesMadeJustBeforeTheRuntimeEndsAreInTheEmbeddedStoresFile) {

@@ -54,9 +54,15 @@ ApiClient::ApiClient(RemoteLocation location, ApiTimeouts timeouts, const std::s
 ApiClient::~ApiClient() = default;
 
 ApiAnswer ApiClient::Post(const std::string& path, const nlohmann::json& body, const std::string& token) {
+    std::string text;
+    try {
+        text = body.dump();
+    } catch (const nlohmann::json::type_error&) {  // JSON carries UTF-8 only
+        return {0, nullptr, StoreFailure::Invalid, "a text in the request is not valid UTF-8"};
+    }
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    return Answer(client_->Post(base_ + path, headers, body.dump(), "application/json"));
+    return Answer(client_->Post(base_ + path, headers, text, "application/json"));
 }
 
 ApiAnswer ApiClient::Get(const std::string& path, const std::string& token) {

@@ -196,6 +196,18 @@ TEST_F(RemoteBackend, AWriteTheServerRefusesIsReportedAndTheOthersStillLand) {
     ASSERT_TRUE(StepUntil([&] { return !std::filesystem::exists(Journal()); }));
 }
 
+// JSON carries UTF-8 only: a value that is not is refused as the embedded store refuses it,
+// and never goes out.
+TEST_F(RemoteBackend, AValueThatIsNotUtf8IsRefusedBeforeItIsSent) {
+    SignIn();
+    const auto write = Write("A", {{"ParentId", "P1"}, {"ChildNick", "\xff\xfe"}});
+    ASSERT_TRUE(Finish(write));
+    EXPECT_TRUE(write.IsFaulted());
+    EXPECT_NE(write.Error().find("not valid UTF-8"), std::string::npos) << write.Error();
+    EXPECT_EQ(server_.setMergeCalls(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Journal()));
+}
+
 // A server that cannot take writes for a while (busy, throttling) is waited for, not taken for
 // a refusal: nothing is dropped.
 TEST_F(RemoteBackend, AServerThatIsBusyOrThrottlingKeepsTheWriteWaiting) {
