@@ -44,6 +44,7 @@ ApiClient::ApiClient(RemoteLocation location, ApiTimeouts timeouts, const std::s
     client_->set_read_timeout(timeouts.answer);
     client_->set_write_timeout(timeouts.answer);
     client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);  // a request's headers and body go out at once, not 40 ms apart
     client_->set_follow_location(false);  // a token goes to the server named and nowhere else
     if (location_.secure) {
         client_->enable_server_certificate_verification(true);

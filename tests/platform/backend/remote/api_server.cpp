@@ -60,6 +60,7 @@ void ApiServer::Start() {
     else
         server_ = std::make_unique<httplib::Server>();
     server_->set_keep_alive_timeout(1);  // going down waits for idle connections this long
+    server_->set_tcp_nodelay(true);
     Routes(*server_);
     if (port_ == 0)
         port_ = server_->bind_to_any_port("127.0.0.1");
