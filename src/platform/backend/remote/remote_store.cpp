@@ -20,6 +20,15 @@ Outcome<T> Fail(const remote::ApiAnswer& answer) {
     return Outcome<T>::Fail(answer.failure, answer.error);
 }
 
+// Set-merge and query always have a route: a 404 means the location names no lumipage-server
+// API (a wrong path, a proxy's page), which no write is to be dropped for.
+template <class T>
+Outcome<T> Fail(const remote::ApiAnswer& answer, const RemoteLocation& location) {
+    if (answer.status == 404)
+        return Outcome<T>::Fail(StoreFailure::Unusable, "there is no lumipage-server API at " + location.Origin() + location.basePath);
+    return Fail<T>(answer);
+}
+
 template <class T>
 Outcome<T> NotTheServers(const std::string& what) {
     return Outcome<T>::Fail(StoreFailure::Unusable, "the server's answer to " + what + " is not one of lumipage-server's");
@@ -141,7 +150,7 @@ Outcome<std::vector<StoredDocument>> RemoteStore::Query(const std::string& uid, 
         Forget();
         return Result::Fail(StoreFailure::Unusable, kSessionEnded);
     }
-    if (!answer.ok()) return Fail<std::vector<StoredDocument>>(answer);
+    if (!answer.ok()) return Fail<std::vector<StoredDocument>>(answer, api_->location());
     if (!answer.body.is_object() || !answer.body.contains("documents") || !answer.body["documents"].is_array())
         return NotTheServers<std::vector<StoredDocument>>("a query");
     std::vector<StoredDocument> documents;
@@ -175,8 +184,10 @@ Outcome<Done> RemoteStore::SetMerge(const std::string& uid, const std::string& c
     }
     // Refused for good: the access rule, a malformed or too large write. The server's own
     // trouble (busy, throttled) passes with a retry; what cannot pass waits all the same.
-    if (answer.failure == StoreFailure::Denied || answer.failure == StoreFailure::Invalid || answer.failure == StoreFailure::Unusable)
+    if (answer.status != 404 &&
+        (answer.failure == StoreFailure::Denied || answer.failure == StoreFailure::Invalid || answer.failure == StoreFailure::Unusable))
         return Fail<Done>(answer);
+    if (answer.status == 404) return Fail<Done>(answer, api_->location());
     return Outcome<Done>::Fail(StoreFailure::Unavailable, answer.error);
 }
 

@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -127,12 +128,14 @@ std::string ApiServer::Authorised(const httplib::Request& request, httplib::Resp
     const std::string token = header.starts_with("Bearer ") ? header.substr(7) : std::string();
     const auto found = tokens_.find(token);
     if (found != tokens_.end()) return found->second;
-    // The failure named is not what decides: a 401 on a signed-in call means the session is over.
-    Error(response, 401, "NoUser", "the session has expired");
+    Error(response, 401, "Denied", "the session has expired: sign in again");
     return {};
 }
 
 void ApiServer::Routes(httplib::Server& server) {
+    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.status == 404) Error(response, 404, "Invalid", "no such route");
+    });
     server.Post("/api/v1/sign-in", [this](const httplib::Request& request, httplib::Response& response) {
         nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.contains("email") || !body.contains("password"))
@@ -166,10 +169,13 @@ void ApiServer::Routes(httplib::Server& server) {
         if (uid.empty()) return;
         nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.contains("collection")) return Error(response, 400, "Invalid", "a query names its collection");
+        const nlohmann::json filters = body.value("filters", nlohmann::json::array());
+        if (std::none_of(filters.begin(), filters.end(), [&](const nlohmann::json& f) { return f.value("field", "") == "ParentId" && f.value("value", nlohmann::json()) == uid; }))
+            return Error(response, 403, "Denied", "permission denied: a query asks for the caller's own ParentId");
         nlohmann::json documents = nlohmann::json::array();
         for (const auto& [id, fields] : documents_[body["collection"].get<std::string>()]) {
-            bool matches = fields.value("ParentId", "") == uid;
-            for (const auto& filter : body.value("filters", nlohmann::json::array()))
+            bool matches = true;
+            for (const auto& filter : filters)
                 matches = matches && fields.contains(filter["field"].get<std::string>()) && fields[filter["field"].get<std::string>()] == filter["value"];
             if (matches) documents.push_back({{"id", id}, {"fields", fields}});
         }

@@ -208,11 +208,12 @@ TEST_F(RemoteBackend, AValueThatIsNotUtf8IsRefusedBeforeItIsSent) {
     EXPECT_FALSE(std::filesystem::exists(Journal()));
 }
 
-// A server that cannot take writes for a while (busy, throttling) is waited for, not taken for
-// a refusal: nothing is dropped.
-TEST_F(RemoteBackend, AServerThatIsBusyOrThrottlingKeepsTheWriteWaiting) {
+// A server that cannot take writes for a while (busy, throttling, failing, a location that is
+// no API) is waited for, not taken for a refusal: nothing is dropped.
+TEST_F(RemoteBackend, AServerThatCannotTakeWritesNowKeepsThemWaiting) {
     SignIn();
-    for (const auto& [status, failure] : {std::pair{503, "Unavailable"}, std::pair{429, "Throttled"}}) {
+    const std::pair<int, const char*> answers[] = {{503, "Unavailable"}, {429, "Throttled"}, {500, "Unusable"}, {404, "Invalid"}};
+    for (const auto& [status, failure] : answers) {
         server_.FailWrites(status, failure);
         const auto write = Write(std::string("W") + std::to_string(status), {{"ParentId", "P1"}});
         ASSERT_TRUE(Finish(write));
@@ -221,7 +222,7 @@ TEST_F(RemoteBackend, AServerThatIsBusyOrThrottlingKeepsTheWriteWaiting) {
         server_.FailWrites(0, "");
         ASSERT_TRUE(StepUntil([&] { return !std::filesystem::exists(Journal()); })) << status;
     }
-    EXPECT_EQ(server_.Applied().size(), 2u);
+    EXPECT_EQ(server_.Applied().size(), std::size(answers));
 }
 
 // An expired sign-in: reads fail saying to sign in again, writes wait for it, the remembered
@@ -256,12 +257,15 @@ TEST_F(RemoteBackend, QueriesGoAsTheSignedInParentInIdOrder) {
     SignIn();
     for (const char* id : {"c", "a", "b"}) ASSERT_TRUE(Finish(Write(id, {{"ParentId", "P1"}, {"Book", 1}})));
     server_.Put("AppProgress", "z", {{"ParentId", "P2"}, {"Book", 1}});
-    const auto found = App().database().Collection("AppProgress").WhereEqualTo("Book", 1).Get();
-    ASSERT_TRUE(Finish(found));
+    const auto found = App().database().Collection("AppProgress").WhereEqualTo("ParentId", "P1").WhereEqualTo("Book", 1).Get();
+    const auto theirs = App().database().Collection("AppProgress").WhereEqualTo("ParentId", "P2").Get();
+    ASSERT_TRUE(Finish(found) && Finish(theirs));
     ASSERT_FALSE(found.IsFaulted()) << found.Error();
     std::vector<std::string> ids;
     for (const DocumentSnapshot& d : found.Result().documents) ids.push_back(d.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(theirs.IsFaulted());
+    EXPECT_NE(theirs.Error().find("permission denied"), std::string::npos) << theirs.Error();
 }
 
 TEST_F(RemoteBackend, PlainHttpToAnotherHostIsRefusedByName) {
