@@ -287,7 +287,10 @@ TEST_F(BackendWorker, AWriteThatCannotBeJournaledIsRefusedAndTheWaitingOnesStay)
     EXPECT_EQ(waiting.status(), TaskStatus::Done);
     EXPECT_TRUE(unwritable.IsFaulted());
     EXPECT_NE(unwritable.Error().find("not valid UTF-8"), std::string::npos) << unwritable.Error();
-    gate_.available = true;
+    {
+        const std::lock_guard hold(gate_.lock);  // the worker retries meanwhile
+        gate_.available = true;
+    }
     ASSERT_TRUE(StepUntil([&] {
         const std::lock_guard hold(gate_.lock);
         return gate_.documents.contains("AppExpProgress/A");

@@ -51,11 +51,11 @@ std::unique_ptr<RemoteStore> RemoteStore::Open(const std::string& location, std:
         return nullptr;
     }
     auto api = std::make_unique<remote::ApiClient>(*parsed, options.timeouts, options.caFile);
-    return std::unique_ptr<RemoteStore>(new RemoteStore(location, std::move(api), std::move(options)));
+    return std::unique_ptr<RemoteStore>(new RemoteStore(std::move(api), std::move(options)));
 }
 
-RemoteStore::RemoteStore(std::string location, std::unique_ptr<remote::ApiClient> api, RemoteStoreOptions options)
-    : location_(std::move(location)), api_(std::move(api)), options_(std::move(options)), sessionFile_(options_.folder / "session") {
+RemoteStore::RemoteStore(std::unique_ptr<remote::ApiClient> api, RemoteStoreOptions options)
+    : api_(std::move(api)), options_(std::move(options)), sessionFile_(options_.folder / "session") {
     // The remembered session, as far as the file tells: the server confirms it on ResumeSession.
     const std::optional<std::string> text = ReadSessionFile(sessionFile_);
     if (!text || !JsonNestingWithin(*text)) return;
@@ -63,11 +63,13 @@ RemoteStore::RemoteStore(std::string location, std::unique_ptr<remote::ApiClient
     if (!j.is_object() || !IsString(j, "token") || !IsString(j, "uid") || !j.contains("expiresAt") || !j["expiresAt"].is_number_integer())
         return;
     // A session for another location is not sent to this one.
-    if (j.value("location", "") != api_->location().Origin() + api_->location().basePath) return;
+    if (j.value("location", "") != Where()) return;
     session_ = Signed{j["token"].get<std::string>(), j["uid"].get<std::string>(), j.value("email", ""), j["expiresAt"].get<int64_t>()};
 }
 
 RemoteStore::~RemoteStore() = default;
+
+std::string RemoteStore::Where() const { return api_->location().Origin() + api_->location().basePath; }
 
 int64_t RemoteStore::Now() const {
     if (options_.nowSeconds) return options_.nowSeconds();
@@ -75,7 +77,7 @@ int64_t RemoteStore::Now() const {
 }
 
 bool RemoteStore::Remember(const Signed& session, std::string* error) {
-    const nlohmann::json j = {{"location", api_->location().Origin() + api_->location().basePath},
+    const nlohmann::json j = {{"location", Where()},
                               {"token", session.token},
                               {"uid", session.uid},
                               {"email", session.email},
@@ -184,10 +186,9 @@ Outcome<Done> RemoteStore::SetMerge(const std::string& uid, const std::string& c
     }
     // Refused for good: the access rule, a malformed or too large write. The server's own
     // trouble (busy, throttled) passes with a retry; what cannot pass waits all the same.
-    if (answer.status != 404 &&
-        (answer.failure == StoreFailure::Denied || answer.failure == StoreFailure::Invalid || answer.failure == StoreFailure::Unusable))
-        return Fail<Done>(answer);
     if (answer.status == 404) return Fail<Done>(answer, api_->location());
+    if (answer.failure == StoreFailure::Denied || answer.failure == StoreFailure::Invalid || answer.failure == StoreFailure::Unusable)
+        return Fail<Done>(answer);
     return Outcome<Done>::Fail(StoreFailure::Unavailable, answer.error);
 }
 

@@ -51,7 +51,7 @@ private:
         std::string token, uid, email;
         int64_t expiresAt = 0;
     };
-    RemoteStore(std::string location, std::unique_ptr<remote::ApiClient> api, RemoteStoreOptions options);
+    RemoteStore(std::unique_ptr<remote::ApiClient> api, RemoteStoreOptions options);
 
     // The token to send for `uid`, or why there is none.
     Outcome<std::string> TokenFor(const std::string& uid, const char* doing);
@@ -59,8 +59,8 @@ private:
     void Forget();
     bool Remember(const Signed& session, std::string* error);
     int64_t Now() const;
+    std::string Where() const;  // the location, as the session file names it
 
-    std::string location_;
     std::unique_ptr<remote::ApiClient> api_;
     RemoteStoreOptions options_;
     std::filesystem::path sessionFile_;
