@@ -130,14 +130,13 @@ Task<Nothing> Session::Write(const std::string& collection, const std::string& i
     Ask<Outcome<Done>>(
         [collection, id, fields](StoreSide& side) {
             if (!side.store) return Outcome<Done>::Fail(StoreFailure::Unusable, side.openError);
-            PendingWrite write{side.Uid(), collection, id, fields, NewWriteId()};
             const bool waiting = !side.pending.empty();
             // A local store's answer cannot be lost: with nothing waiting it takes the write at
             // once, and only what a retry can get through waits (busy, locked, disk full). A
             // damaged or read-only store refuses the write, which is reported, never kept as if
             // it were saved.
             if (!waiting && !side.store->AnswersCanBeLost()) {
-                Outcome<Done> done = side.store->SetMerge(write.uid, write.collection, write.id, write.fields, write.writeId);
+                Outcome<Done> done = side.store->SetMerge(side.Uid(), collection, id, fields, {});
                 if (done.failure != StoreFailure::Unavailable) return done;
                 side.holdReason = done.error;
             }
@@ -145,8 +144,8 @@ Task<Nothing> Session::Write(const std::string& collection, const std::string& i
             // store across a network gets every write through the journal, so one whose answer
             // is lost is sent again, under the same write id, after a restart too.
             const bool sendNow = !waiting && side.store->AnswersCanBeLost();
-            const std::string writeId = write.writeId;
-            Outcome<Done> kept = side.pending.Add(std::move(write));
+            const std::string writeId = NewWriteId();
+            Outcome<Done> kept = side.pending.Add({side.Uid(), collection, id, fields, writeId});
             if (kept.failure == StoreFailure::Invalid) return kept;
             if (sendNow) {
                 Flushed flushed = side.pending.Flush(*side.store);

@@ -69,8 +69,9 @@ public:
                                                        const std::vector<Filter>& filters) = 0;
     // Set with merge: the fields given replace those stored, other stored fields stay; the
     // document is created if missing. Durable before it returns success. `writeId` names this
-    // write (random, kept with it while it waits): a store whose answers can be lost applies a
-    // write id once, so sending it again after an answer that never came changes nothing.
+    // write (random, kept with it while it waits; empty for a write sent at once to a store
+    // whose answers cannot be lost): a store whose answers can be lost applies a write id once,
+    // so sending it again after an answer that never came changes nothing.
     virtual Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
                                    const Fields& fields, const std::string& writeId) = 0;
     // True when a call's answer can be lost on the way (a network between): the SDK then keeps
