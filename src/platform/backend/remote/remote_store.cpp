@@ -109,31 +109,24 @@ Outcome<UserRecord> RemoteStore::SignIn(const std::string& email, const std::str
     return Outcome<UserRecord>::Ok({signedIn.uid, signedIn.email});
 }
 
+// The server judges the token; the device's clock, which may be off, only while it cannot ask.
 std::optional<UserRecord> RemoteStore::ResumeSession() {
     if (!session_) return std::nullopt;
-    if (Now() >= session_->expiresAt) {
-        Forget();
-        return std::nullopt;
-    }
     const remote::ApiAnswer answer = api_->Get("/session", session_->token);
-    if (answer.status == 401) {
+    const bool ended = answer.status == 401 ||
+                       (answer.ok() && (!answer.body.is_object() || answer.body.value("uid", "") != session_->uid)) ||
+                       (answer.status == 0 && Now() >= session_->expiresAt);
+    if (ended) {
         Forget();
         return std::nullopt;
     }
-    if (answer.ok() && answer.body.is_object() && IsString(answer.body, "uid")) {
-        if (answer.body["uid"] != session_->uid) {  // not the user the file says: trust neither
-            Forget();
-            return std::nullopt;
-        }
-        session_->email = answer.body.value("email", session_->email);
-    }
-    // Offline, the remembered user goes on: their writes wait in the journal.
+    if (answer.ok()) session_->email = answer.body.value("email", session_->email);
+    // Offline, the remembered user goes on until the expiry: their writes wait in the journal.
     return UserRecord{session_->uid, session_->email};
 }
 
 Outcome<std::string> RemoteStore::TokenFor(const std::string& uid, const char* doing) {
     if (uid.empty()) return Outcome<std::string>::Fail(StoreFailure::Denied, std::string("permission denied: sign in before ") + doing);
-    if (session_ && Now() >= session_->expiresAt) Forget();
     if (!session_) return Outcome<std::string>::Fail(StoreFailure::Unusable, kSessionEnded);
     if (session_->uid != uid)
         return Outcome<std::string>::Fail(StoreFailure::Denied, "permission denied: made by another user than the one signed in now");

@@ -33,7 +33,7 @@ public:
 
     Outcome<UserRecord> SignIn(const std::string& email, const std::string& password) override;
     // The remembered user, confirmed by the server; while it cannot be reached, the remembered
-    // user as the file has it, until the token's expiry.
+    // user as the file has it, until the token's expiry by this device's clock.
     std::optional<UserRecord> ResumeSession() override;
     Outcome<std::vector<StoredDocument>> Query(const std::string& uid, const std::string& collection,
                                                const std::vector<Filter>& filters) override;

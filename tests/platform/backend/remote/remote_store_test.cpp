@@ -53,10 +53,13 @@ protected:
         RuntimeOptions options{content_.root(), content_.data()};
         options.deterministicLoads = false;
         runtime_ = std::make_unique<Runtime>(options);
-        SetRemoteStoreOpener([](const std::string& location, const std::filesystem::path& folder, std::string* error) {
+        SetRemoteStoreOpener([this](const std::string& location, const std::filesystem::path& folder, std::string* error) {
             RemoteStoreOptions o;
             o.folder = folder;
             o.timeouts = {kAnswerTimeout, kAnswerTimeout};
+            o.nowSeconds = [offset = clockOffset_] {
+                return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + offset;
+            };
             return std::unique_ptr<Store>(RemoteStore::Open(location, error, std::move(o)));
         });
     }
@@ -86,11 +89,20 @@ protected:
         ASSERT_TRUE(Finish(signIn));
         ASSERT_FALSE(signIn.IsFaulted()) << signIn.Error();
     }
+    // The user resumed from an earlier launch, once the store has answered: a query asked
+    // after the resume is answered after it.
+    std::optional<User> ResumedUser() {
+        App().auth().currentUser();
+        const auto barrier = App().database().Collection("AppProgress").WhereEqualTo("ParentId", "P1").Get();
+        EXPECT_TRUE(Finish(barrier));
+        return App().auth().currentUser();
+    }
     Task<Nothing> Write(const std::string& id, Fields fields) {
         return App().database().Collection("AppProgress").Document(id).Set(fields);
     }
     bool Warned(const std::string& text) const { return runtime_->log().Contains(LogLevel::Warning, text); }
 
+    int64_t clockOffset_ = 0;  // seconds the store's clock is ahead, from the next Start
     test::TempContent content_;
     test::ApiServer server_;
     std::unique_ptr<Runtime> runtime_;
@@ -130,18 +142,47 @@ TEST_F(RemoteBackend, WritesMadeOfflineSurviveARestartAndLandInTheOrderTheyWereM
         EXPECT_EQ(write.status(), TaskStatus::Done) << "acknowledged once in the journal: " << write.Error();
     }
     EXPECT_TRUE(Warned("they are kept in " + Journal().string()));
+    runtime_.reset();  // the phone is switched off, and on again, still offline
+
+    Start();
+    App().auth().currentUser();  // the server cannot say: the remembered parent goes on
+    ASSERT_TRUE(StepUntil([&] { return App().auth().currentUser().has_value(); }));
+    EXPECT_EQ(App().auth().currentUser()->userId, "P1");
+    const auto later = Write("C", {{"ParentId", "P1"}, {"Step", 4}});
+    ASSERT_TRUE(Finish(later));
+    EXPECT_EQ(later.status(), TaskStatus::Done) << later.Error();
     const std::vector<std::string> ids = JournalIds(Journal());
-    ASSERT_EQ(ids.size(), 3u);
-    runtime_.reset();  // the phone is switched off, still offline
+    ASSERT_EQ(ids.size(), 4u);
+    runtime_.reset();
 
     server_.Start();
     Start();
-    App();  // the app comes back; its waiting writes go out on their own
-    ASSERT_TRUE(StepUntil([&] { return server_.Applied().size() == 3; }));
+    App();  // the app comes back online; its waiting writes go out on their own
+    ASSERT_TRUE(StepUntil([&] { return server_.Applied().size() == 4; }));
     EXPECT_EQ(server_.Applied(), ids);
     EXPECT_EQ(server_.Document("AppProgress", "A")["Step"], 3);  // the later write of A is the one that stays
     EXPECT_EQ(server_.Document("AppProgress", "B")["Step"], 2);
+    EXPECT_EQ(server_.Document("AppProgress", "C")["Step"], 4);
     ASSERT_TRUE(StepUntil([&] { return !std::filesystem::exists(Journal()); }));
+}
+
+// Offline past the sign-in's expiry: the device knows it ended without asking the server, and
+// what waits is sent after the next sign-in. Online, the server judges: a device clock two hours
+// ahead of the server's does not end a fresh sign-in.
+TEST_F(RemoteBackend, ASignInThatExpiresOfflineEndsThereAndWhatWaitsIsKept) {
+    SignIn();
+    server_.Stop();
+    ASSERT_TRUE(Finish(Write("A", {{"ParentId", "P1"}, {"Step", 1}})));
+    runtime_.reset();
+    clockOffset_ = 2 * 3600;  // the server's tokens last an hour
+    Start();
+    EXPECT_FALSE(ResumedUser());
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "session"));
+    EXPECT_TRUE(std::filesystem::exists(Journal()));
+
+    server_.Start();
+    SignIn();
+    ASSERT_TRUE(StepUntil([&] { return !server_.Document("AppProgress", "A").is_null(); }));
 }
 
 // A journal from before writes had ids: each write gets one as it is read, and lands.
@@ -245,9 +286,7 @@ TEST_F(RemoteBackend, AnExpiredSignInIsAskedForAgainAndWhatWaitsIsSentAfterIt) {
 
     runtime_.reset();
     Start();
-    App().auth().currentUser();
-    for (int i = 0; i < 20; ++i) runtime_->Step(0.25);
-    EXPECT_FALSE(App().auth().currentUser());
+    EXPECT_FALSE(ResumedUser());
     SignIn();
     ASSERT_TRUE(StepUntil([&] { return !server_.Document("AppProgress", "A").is_null(); }));
     EXPECT_EQ(server_.Document("AppProgress", "A")["Step"], 5);
