@@ -296,9 +296,18 @@ TEST_F(RemoteBackend, QueriesGoAsTheSignedInParentInIdOrder) {
     SignIn();
     for (const char* id : {"c", "a", "b"}) ASSERT_TRUE(Finish(Write(id, {{"ParentId", "P1"}, {"Book", 1}})));
     server_.Put("AppProgress", "z", {{"ParentId", "P2"}, {"Book", 1}});
+    const int64_t asked = runtime_->frame();
     const auto found = App().database().Collection("AppProgress").WhereEqualTo("ParentId", "P1").WhereEqualTo("Book", 1).Get();
     const auto theirs = App().database().Collection("AppProgress").WhereEqualTo("ParentId", "P2").Get();
+    int64_t answeredIn = -1;
+    std::thread::id answeredOn;
+    found.ContinueWith([&](const auto&) {
+        answeredIn = runtime_->frame();
+        answeredOn = std::this_thread::get_id();
+    });
     ASSERT_TRUE(Finish(found) && Finish(theirs));
+    EXPECT_GT(answeredIn, asked);  // in a later frame, on the main thread
+    EXPECT_EQ(answeredOn, std::this_thread::get_id());
     ASSERT_FALSE(found.IsFaulted()) << found.Error();
     std::vector<std::string> ids;
     for (const DocumentSnapshot& d : found.Result().documents) ids.push_back(d.id);
