@@ -100,7 +100,7 @@ public:
     }
 
     backend::Outcome<backend::Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
-                                             const backend::Fields& fields) override {
+                                             const backend::Fields& fields, const std::string&) override {
         using Result = backend::Outcome<backend::Done>;
         ++data_->writes;
         if (auto failure = Take(data_->failNextWrite, collection)) return Result::Fail(*failure, "write refused by the test");

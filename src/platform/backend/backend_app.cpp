@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/backend/remote_location.h"
 #include "platform/backend/session.h"
 #include "platform/backend/store_factory.h"
 #include "platform/engine/current.h"
@@ -39,30 +40,55 @@ EmbeddedStoreOpener& EmbeddedOpener() {
     return opener;
 }
 
-// `file` is worked out on the main thread (the user data folder is the runtime's to say).
-std::unique_ptr<Store> OpenEmbedded(const std::filesystem::path& file, const std::string& locationError, std::string* error) {
-    if (file.empty()) {
-        if (error) *error = locationError;
-        return nullptr;
-    }
-    if (!EmbeddedOpener()) {
-        if (error) *error = "this build has no embedded store";
-        return nullptr;
-    }
-    return EmbeddedOpener()(file, error);
+RemoteStoreOpener& RemoteOpener() {
+    static RemoteStoreOpener opener;
+    return opener;
 }
+
+// Where a location's store lives on this device, worked out on the main thread (the user data
+// folder is the runtime's to say): the embedded store's file, or a remote store's folder.
+struct Place {
+    std::filesystem::path file, remoteFolder;
+    std::string error;
+
+    explicit Place(const AppSettings& settings) {
+        if (IsRemoteLocation(settings.location))
+            remoteFolder = RemoteStoreFolder(settings.location, CurrentApplication().persistentDataPath());
+        else
+            file = EmbeddedStoreFile(settings, &error);
+    }
+    // The writes not yet taken: beside the embedded file, in the remote store's folder.
+    std::filesystem::path Journal() const {
+        if (!remoteFolder.empty()) return remoteFolder / "pending.jsonl";
+        return file.empty() ? file : std::filesystem::path(file.string() + ".pending.jsonl");
+    }
+    std::unique_ptr<Store> Open(const AppSettings& settings, std::string* error) const {
+        if (!remoteFolder.empty()) {
+            if (RemoteOpener()) return RemoteOpener()(settings.location, remoteFolder, error);
+            if (error) *error = "this build has no remote store";
+            return nullptr;
+        }
+        if (file.empty()) {
+            if (error) *error = this->error;
+            return nullptr;
+        }
+        if (!EmbeddedOpener()) {
+            if (error) *error = "this build has no embedded store";
+            return nullptr;
+        }
+        return EmbeddedOpener()(file, error);
+    }
+};
 
 std::shared_ptr<Session> SessionFor(const AppSettings& settings) {
     Apps& apps = TheApps();
     if (auto found = apps.byLocation.find(settings.location); found != apps.byLocation.end()) return found->second;
-    std::string locationError;
-    const std::filesystem::path file = EmbeddedStoreFile(settings, &locationError);
+    const Place place(settings);
     // Opened on the session's worker, with copies of what it needs.
-    Session::Opener open = [settings, factory = apps.factory, file, locationError](std::string* error) {
-        return factory ? factory(settings, error) : OpenEmbedded(file, locationError, error);
+    Session::Opener open = [settings, factory = apps.factory, place](std::string* error) {
+        return factory ? factory(settings, error) : place.Open(settings, error);
     };
-    const std::filesystem::path pending = file.empty() ? file : std::filesystem::path(file.string() + ".pending.jsonl");
-    auto session = std::make_shared<Session>(Runtime::Current(), std::move(open), pending);
+    auto session = std::make_shared<Session>(Runtime::Current(), std::move(open), place.Journal());
     apps.byLocation.emplace(settings.location, session);
     return session;
 }
@@ -71,6 +97,11 @@ std::shared_ptr<Session> SessionFor(const AppSettings& settings) {
 
 bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener) {
     EmbeddedOpener() = std::move(opener);
+    return true;
+}
+
+bool SetRemoteStoreOpener(RemoteStoreOpener opener) {
+    RemoteOpener() = std::move(opener);
     return true;
 }
 
@@ -85,7 +116,10 @@ std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, const std::
     constexpr std::string_view kPrefix = "embedded:";
     if (settings.location.starts_with(kPrefix) && settings.location.size() > kPrefix.size())
         return std::filesystem::path(settings.location.substr(kPrefix.size()));
-    if (error) *error = "backend location \"" + settings.location + "\" is not one this build can open (\"embedded\" or \"embedded:PATH\")";
+    if (error && IsRemoteLocation(settings.location))
+        *error = "backend location \"" + settings.location + "\" is a remote store's, not an embedded store's file";
+    else if (error)
+        *error = "backend location \"" + settings.location + "\" is not one this build can open (\"embedded\", \"embedded:PATH\" or \"https://HOST\")";
     return {};
 }
 

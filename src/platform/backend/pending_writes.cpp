@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/backend/random_id.h"
 #include "platform/engine/json_text.h"
 #include "platform/engine/services/atomic_file.h"
 
@@ -17,7 +18,8 @@ namespace {
 std::string Line(const PendingWrite& w) {
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& [name, value] : w.fields) fields[name] = value;
-    return nlohmann::json{{"uid", w.uid}, {"collection", w.collection}, {"id", w.id}, {"fields", fields}}.dump() + "\n";
+    return nlohmann::json{{"uid", w.uid}, {"collection", w.collection}, {"id", w.id}, {"fields", fields}, {"writeId", w.writeId}}.dump() +
+           "\n";
 }
 
 // Appends and flushes to the disk: the write is acknowledged on the strength of this.
@@ -34,6 +36,8 @@ bool AppendDurably(const std::filesystem::path& file, const std::string& line, s
 
 }  // namespace
 
+std::string NewWriteId() { return RandomAlphanumeric(20); }
+
 PendingWrites::PendingWrites(std::filesystem::path journal) : journal_(std::move(journal)) {
     if (journal_.empty()) return;
     std::ifstream in(journal_);
@@ -46,8 +50,9 @@ PendingWrites::PendingWrites(std::filesystem::path journal) : journal_(std::move
         try {
             if (!JsonNestingWithin(line)) throw std::runtime_error(JsonTooDeepReason());
             const nlohmann::json j = nlohmann::json::parse(line);
-            PendingWrite w{j.at("uid").get<std::string>(), j.at("collection").get<std::string>(), j.at("id").get<std::string>(), {}};
+            PendingWrite w{j.at("uid").get<std::string>(), j.at("collection").get<std::string>(), j.at("id").get<std::string>(), {}, {}};
             for (const auto& [name, value] : j.at("fields").items()) w.fields[name] = value;
+            w.writeId = j.contains("writeId") ? j.at("writeId").get<std::string>() : NewWriteId();
             writes_.push_back(std::move(w));
         } catch (const std::exception& e) {
             // A crash while appending leaves a torn last line; anything else is worth saying.
@@ -56,24 +61,37 @@ PendingWrites::PendingWrites(std::filesystem::path journal) : journal_(std::move
     }
 }
 
-bool PendingWrites::Add(PendingWrite write, std::string* error) {
-    const bool durable = journal_.empty() || AppendDurably(journal_, Line(write), error);
+Outcome<Done> PendingWrites::Add(PendingWrite write) {
+    std::string line;
+    try {
+        line = Line(write);
+    } catch (const nlohmann::json::type_error&) {
+        return Outcome<Done>::Fail(StoreFailure::Invalid, "a text in the write is not valid UTF-8");
+    }
+    std::string error;
+    const bool durable = journal_.empty() || AppendDurably(journal_, line, &error);
     writes_.push_back(std::move(write));
-    return durable;
+    if (!durable) return Outcome<Done>::Fail(StoreFailure::Unavailable, std::move(error));
+    return Outcome<Done>::Ok({});
 }
 
-void PendingWrites::Flush(Store& store, std::vector<std::string>& dropped) {
+Flushed PendingWrites::Flush(Store& store) {
+    Flushed result;
     size_t sent = 0;
     for (; sent < writes_.size(); ++sent) {
         const PendingWrite& w = writes_[sent];
-        const Outcome<Done> done = store.SetMerge(w.uid, w.collection, w.id, w.fields);
-        if (done.failure == StoreFailure::Unavailable || done.failure == StoreFailure::Unusable) break;
-        if (!done.ok()) dropped.push_back(w.collection + "/" + w.id + ": " + done.error);
+        const Outcome<Done> done = store.SetMerge(w.uid, w.collection, w.id, w.fields, w.writeId);
+        if (done.failure == StoreFailure::Unavailable || done.failure == StoreFailure::Unusable) {
+            result.holdReason = done.error.empty() ? "the store cannot take it now" : done.error;
+            break;
+        }
+        if (!done.ok()) result.refused.push_back({w.writeId, w.collection + "/" + w.id, done.failure, done.error});
     }
-    if (sent == 0) return;
+    if (sent == 0) return result;
     writes_.erase(writes_.begin(), writes_.begin() + static_cast<long>(sent));
     std::string ignored;
-    Rewrite(&ignored);  // at worst the journal still holds writes already sent: sent again, harmless
+    Rewrite(&ignored);  // at worst the journal still holds writes already sent: sent again under their ids, harmless
+    return result;
 }
 
 bool PendingWrites::Rewrite(std::string* error) {

@@ -130,17 +130,32 @@ Task<Nothing> Session::Write(const std::string& collection, const std::string& i
     Ask<Outcome<Done>>(
         [collection, id, fields](StoreSide& side) {
             if (!side.store) return Outcome<Done>::Fail(StoreFailure::Unusable, side.openError);
-            // Behind writes still waiting, a new one waits too: it must not land before them.
-            // Only what a retry can get through waits (busy, locked, disk full); a damaged or
-            // read-only store refuses the write, which is reported, never kept as if it were saved.
-            if (side.pending.empty()) {
-                Outcome<Done> done = side.store->SetMerge(side.Uid(), collection, id, fields);
+            const bool waiting = !side.pending.empty();
+            // A local store's answer cannot be lost: with nothing waiting it takes the write at
+            // once, and only what a retry can get through waits (busy, locked, disk full). A
+            // damaged or read-only store refuses the write, which is reported, never kept as if
+            // it were saved.
+            if (!waiting && !side.store->AnswersCanBeLost()) {
+                Outcome<Done> done = side.store->SetMerge(side.Uid(), collection, id, fields, {});
                 if (done.failure != StoreFailure::Unavailable) return done;
                 side.holdReason = done.error;
             }
-            std::string error;
-            if (side.pending.Add({side.Uid(), collection, id, fields}, &error)) return Outcome<Done>::Ok({});
-            return Outcome<Done>::Fail(StoreFailure::Unavailable, "not saved yet (" + error + "); kept and retried");
+            // Behind writes still waiting, a new one waits too: it must not land before them. A
+            // store across a network gets every write through the journal, so one whose answer
+            // is lost is sent again, under the same write id, after a restart too.
+            const bool sendNow = !waiting && side.store->AnswersCanBeLost();
+            const std::string writeId = NewWriteId();
+            Outcome<Done> kept = side.pending.Add({side.Uid(), collection, id, fields, writeId});
+            if (kept.failure == StoreFailure::Invalid) return kept;
+            if (sendNow) {
+                Flushed flushed = side.pending.Flush(*side.store);
+                for (Flushed::Refusal& refusal : flushed.refused)
+                    if (refusal.writeId == writeId) return Outcome<Done>::Fail(refusal.failure, std::move(refusal.error));
+                if (side.pending.empty()) return Outcome<Done>::Ok({});
+                side.holdReason = std::move(flushed.holdReason);
+            }
+            if (kept.ok()) return kept;
+            return Outcome<Done>::Fail(StoreFailure::Unavailable, "not saved yet (" + kept.error + "); kept and retried");
         },
         [task](Session&, Outcome<Done> done, Delivery delivery) {
             if (done.ok())
@@ -163,16 +178,17 @@ void Session::RetryPending(double nowSeconds) {
     if (known_.pending == 0 || retrying_ || nowSeconds - lastRetry_ < kRetryEvery) return;
     lastRetry_ = nowSeconds;
     retrying_ = true;
-    Ask<std::vector<std::string>>(
+    Ask<std::vector<Flushed::Refusal>>(
         [](StoreSide& side) {
-            std::vector<std::string> dropped;
-            if (side.store) side.pending.Flush(*side.store, dropped);
-            return dropped;
+            if (!side.store) return std::vector<Flushed::Refusal>();
+            Flushed flushed = side.pending.Flush(*side.store);
+            if (!flushed.holdReason.empty()) side.holdReason = std::move(flushed.holdReason);
+            return std::move(flushed.refused);
         },
-        [](Session& self, std::vector<std::string> dropped, Delivery) {
+        [](Session& self, std::vector<Flushed::Refusal> refused, Delivery) {
             self.retrying_ = false;
             if (HasRuntime())
-                for (const std::string& d : dropped) LogWarning("backend: a waiting write was refused: " + d);
+                for (const Flushed::Refusal& r : refused) LogWarning("backend: a waiting write was refused: " + r.name + ": " + r.error);
         });
 }
 

@@ -12,7 +12,8 @@ struct AppSettings {
     std::string apiKey;
     std::string appId;
     std::string projectId;
-    // "embedded" (the default: a SQLite file in the user data folder) or "embedded:PATH".
+    // "embedded" (the default: a SQLite file in the user data folder), "embedded:PATH", or
+    // "https://HOST[:PORT][/PATH]" for lumipage-server ("http://" to this machine only).
     std::string location = "embedded";
 };
 

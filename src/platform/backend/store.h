@@ -1,8 +1,8 @@
 #pragma once
 // Store: what holds the accounts and documents behind a backend app. The embedded store (one
-// SQLite file) is the default; a remote one speaks to a server. Calls are synchronous; the SDK
-// makes them one at a time on its worker thread and turns them into tasks. NewDocumentId alone
-// is called on the main thread, possibly while another call runs.
+// SQLite file) is the default; the remote one speaks to lumipage-server. Calls are synchronous;
+// the SDK makes them one at a time on its worker thread and turns them into tasks.
+// NewDocumentId alone is called on the main thread, possibly while another call runs.
 //
 // The access rule is the store's to enforce: a signed-in parent queries and writes only
 // documents whose "ParentId" is their own user id; anything else fails as denied.
@@ -68,9 +68,15 @@ public:
     virtual Outcome<std::vector<StoredDocument>> Query(const std::string& uid, const std::string& collection,
                                                        const std::vector<Filter>& filters) = 0;
     // Set with merge: the fields given replace those stored, other stored fields stay; the
-    // document is created if missing. Durable before it returns success.
+    // document is created if missing. Durable before it returns success. `writeId` names this
+    // write (random, kept with it while it waits; empty for a write sent at once to a store
+    // whose answers cannot be lost): a store whose answers can be lost applies a write id once,
+    // so sending it again after an answer that never came changes nothing.
     virtual Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
-                                   const Fields& fields) = 0;
+                                   const Fields& fields, const std::string& writeId) = 0;
+    // True when a call's answer can be lost on the way (a network between): the SDK then keeps
+    // every write in its journal before it is sent, and sends it again until it is answered.
+    virtual bool AnswersCanBeLost() const { return false; }
     // A fresh random document id (20 characters of [A-Za-z0-9]). Must not touch what the
     // other calls use: it may run beside one of them.
     virtual std::string NewDocumentId() = 0;

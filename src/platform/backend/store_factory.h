@@ -1,6 +1,7 @@
 #pragma once
 // How a backend app's store is opened. By default from the settings' location (the embedded
-// store in the user data folder); tests and the scenario runner put their own in place.
+// store in the user data folder, or a remote one at "https://…"); tests and the scenario runner
+// put their own in place.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,12 @@ void SetStoreFactory(StoreFactory factory);
 // depend on the embedded store, which sits below it).
 using EmbeddedStoreOpener = std::function<std::unique_ptr<Store>(const std::filesystem::path& file, std::string* error)>;
 bool SetEmbeddedStoreOpener(EmbeddedStoreOpener opener);
+
+// Opens the remote store at `location` ("https://…"), its session kept in `folder`; the app
+// puts it in place at start-up, as it does the embedded store's opener.
+using RemoteStoreOpener =
+    std::function<std::unique_ptr<Store>(const std::string& location, const std::filesystem::path& folder, std::string* error)>;
+bool SetRemoteStoreOpener(RemoteStoreOpener opener);
 
 // The embedded store's file for `settings` ("embedded": backend.sqlite in the user data folder;
 // "embedded:PATH": PATH); empty with `error` for a location of another kind.

@@ -40,7 +40,8 @@ public:
         }
         return Outcome<std::vector<StoredDocument>>::Ok(found);
     }
-    Outcome<Done> SetMerge(const std::string&, const std::string& collection, const std::string& id, const Fields& fields) override {
+    Outcome<Done> SetMerge(const std::string&, const std::string& collection, const std::string& id, const Fields& fields,
+                           const std::string&) override {
         if (!shelf_.usable) return Outcome<Done>::Fail(StoreFailure::Unusable, "shelf.sqlite: database disk image is malformed");
         if (!shelf_.available) return Outcome<Done>::Fail(StoreFailure::Unavailable, "disk full");
         for (const auto& [name, value] : fields) shelf_.documents[{collection, id}][name] = value;

@@ -79,7 +79,8 @@ public:
             if (key.starts_with(collection + "/")) found.push_back({key.substr(collection.size() + 1), fields});
         return Outcome<std::vector<StoredDocument>>::Ok(found);
     }
-    Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id, const Fields& fields) override {
+    Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id, const Fields& fields,
+                           const std::string&) override {
         auto hold = Enter("SetMerge " + collection + "/" + id + " as " + uid);
         if (!gate_.available) return Outcome<Done>::Fail(StoreFailure::Unavailable, "disk full");
         for (const auto& [name, value] : fields) gate_.documents[collection + "/" + id][name] = value;
@@ -273,6 +274,27 @@ TEST_F(BackendWorker, AWriteKeptForAStoreThatCannotTakeItLandsAfterARestart) {
     }));
     const std::lock_guard hold(gate_.lock);
     EXPECT_EQ(gate_.documents["AppExpProgress/A"]["Experiments"], "kept");
+}
+
+// Behind a waiting write, one that cannot be written down (text that is not UTF-8) is refused
+// by its task, and the waiting one still lands.
+TEST_F(BackendWorker, AWriteThatCannotBeJournaledIsRefusedAndTheWaitingOnesStay) {
+    App().auth().SignInWithEmailAndPassword("p@example.org", "password1");
+    gate_.available = false;
+    const auto waiting = App().database().Collection("AppExpProgress").Document("A").Set({{"Experiments", "kept"}});
+    const auto unwritable = App().database().Collection("AppExpProgress").Document("B").Set({{"Nick", "\xff"}});
+    ASSERT_TRUE(StepUntil([&] { return waiting.IsCompleted() && unwritable.IsCompleted(); }));
+    EXPECT_EQ(waiting.status(), TaskStatus::Done);
+    EXPECT_TRUE(unwritable.IsFaulted());
+    EXPECT_NE(unwritable.Error().find("not valid UTF-8"), std::string::npos) << unwritable.Error();
+    {
+        const std::lock_guard hold(gate_.lock);  // the worker retries meanwhile
+        gate_.available = true;
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        const std::lock_guard hold(gate_.lock);
+        return gate_.documents.contains("AppExpProgress/A");
+    }));
 }
 
 // The real store on its SQLite file: the writes made just before the runtime ends are in the

@@ -8,7 +8,7 @@
 
 #include "platform/backend/embedded/crypto.h"
 #include "platform/backend/embedded/schema.h"
-#include "platform/backend/embedded/session_file.h"
+#include "platform/backend/session_file.h"
 #include "platform/backend/embedded/sqlite.h"
 #include "platform/backend/embedded/values.h"
 
@@ -311,7 +311,7 @@ Outcome<std::vector<StoredDocument>> EmbeddedStore::Find(const std::string& coll
 }
 
 Outcome<Done> EmbeddedStore::SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
-                                      const Fields& fields) {
+                                      const Fields& fields, const std::string&) {
     if (uid.empty()) return Denied<Done>("sign in before writing documents");
     return Merge(&uid, collection, id, fields);
 }
@@ -491,7 +491,7 @@ Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::s
     const UserRecord user = (*account.value)->user;
 
     const embedded::SessionToken token = embedded::NewSessionToken();
-    const std::optional<std::string> previous = embedded::ReadSessionFile(options_.sessionFile);
+    const std::optional<std::string> previous = ReadSessionFile(options_.sessionFile);
     const std::optional<std::string> previousHash = previous ? embedded::SessionTokenHash(*previous) : std::nullopt;
     {
         Transaction transaction(*connection_);
@@ -506,12 +506,12 @@ Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::s
     }
     // The sign-in stands even if the device cannot remember it: the next launch asks again.
     std::string ignored;
-    embedded::WriteSessionFile(options_.sessionFile, token.hex, &ignored);
+    WriteSessionFile(options_.sessionFile, token.hex, &ignored);
     return Outcome<UserRecord>::Ok(user);
 }
 
 std::optional<UserRecord> EmbeddedStore::ResumeSession() {
-    const std::optional<std::string> token = embedded::ReadSessionFile(options_.sessionFile);
+    const std::optional<std::string> token = ReadSessionFile(options_.sessionFile);
     const std::optional<std::string> hash = token ? embedded::SessionTokenHash(*token) : std::nullopt;
     if (!hash) return std::nullopt;
     sqlite3_stmt* prepared = connection_->Prepared(kSessionUser, kSql[kSessionUser]);

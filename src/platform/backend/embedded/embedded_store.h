@@ -38,8 +38,9 @@ public:
     std::optional<UserRecord> ResumeSession() override;
     Outcome<std::vector<StoredDocument>> Query(const std::string& uid, const std::string& collection,
                                                const std::vector<Filter>& filters) override;
+    // Applies each write once by itself: a local transaction's answer cannot be lost.
     Outcome<Done> SetMerge(const std::string& uid, const std::string& collection, const std::string& id,
-                           const Fields& fields) override;
+                           const Fields& fields, const std::string& writeId = {}) override;
     std::string NewDocumentId() override;
 
     // Administration (the accounts command, scenario seeding): no access rule.

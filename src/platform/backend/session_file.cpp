@@ -1,4 +1,4 @@
-#include "platform/backend/embedded/session_file.h"
+#include "platform/backend/session_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace lp::backend::embedded {
+namespace lp::backend {
 namespace {
 
-// A token is 64 hex digits; anything much longer is not ours.
-constexpr size_t kMaxFileBytes = 256;
+// A token, or a remote session's short record: anything much longer is not ours.
+constexpr size_t kMaxFileBytes = 4096;
 
 std::string Reason(const std::filesystem::path& file, const char* what) {
     return file.string() + ": cannot " + what + " the session file (" + std::strerror(errno) + ")";
@@ -81,4 +81,4 @@ std::optional<std::string> ReadSessionFile(const std::filesystem::path& file) {
 
 void RemoveSessionFile(const std::filesystem::path& file) { ::unlink(file.c_str()); }
 
-}  // namespace lp::backend::embedded
+}  // namespace lp::backend
