@@ -52,7 +52,10 @@ Routine InteractiveColoringPage::Snapshot() {
     Camera* camera = renderCamera.get();
     if (!camera) co_return;
     camera->SetEnabled(true);
-    co_await EndOfFrame();  // the camera has drawn this frame into its target
+    // The frame is drawn after its end-of-frame phase: asked for, the camera draws this one
+    // frame into its target although it is off again by then.
+    camera->Render();
+    co_await EndOfFrame();
     Renderer* model = targetRenderer_.get();
     if (model && camera->targetTexture) model->material()->mainTexture = camera->targetTexture;
     camera->SetEnabled(false);
