@@ -2,7 +2,6 @@
 
 #include "app/account/record_progress.h"
 #include "app/ar/experiences/vr_launch_experience.h"
-#include "app/interaction/vr_launch_steps.h"
 #include "platform/engine/global.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_clip.h"
@@ -23,7 +22,7 @@ void InteractiveVR::BindPageExperience() {
 }
 
 void InteractiveVR::ClickedBehavior() {
-    VRLaunchExperience* launcher = BeginVRLaunch(*this, pageExperience.get(), vrScene);
+    VRLaunchExperience* launcher = BeginLaunch();
     if (videoClip) labVideo() = videoClip;
     if (RecordProgress* progress = GetComponent<RecordProgress>()) progress->SetFloaterProgress();
     if (launcher) launcher->TransitionToVR();
@@ -32,17 +31,14 @@ void InteractiveVR::ClickedBehavior() {
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveVR>("InteractiveVR")
     .About("A doorway into a VR scene on a VRExperience page: chosen, it turns the page off and hands the child over")
-    .Base<InteractiveItem>()
+    .Base<VRLaunchItem>()
     .Within<VRExperience>()
-    .Field("vrScene", &InteractiveVR::vrScene)
-        .About("the VR scene to load").Naming(NameOf::Scene)
     .Field("videoClip", &InteractiveVR::videoClip)
         .About("the film the VR scene plays; none keeps the one handed over before")
     .StateProperty("labVideo", [](const InteractiveVR&) {
         const std::shared_ptr<VideoClip>& clip = InteractiveVR::labVideo();
         return clip ? clip->path : std::string();
-    })
-    .Op("SetPageExperience", &InteractiveVR::SetPageExperience);
+    });
 }  // namespace
 
 }  // namespace lp

@@ -2,7 +2,6 @@
 
 #include "app/account/record_progress.h"
 #include "app/ar/experiences/vr_launch_experience.h"
-#include "app/interaction/vr_launch_steps.h"
 #include "app/vr/lab_vr_data.h"
 #include "app/vr/scene_hand_over.h"
 #include "platform/engine/registry.h"
@@ -15,7 +14,7 @@ void InteractiveVRLab::BindPageExperience() {
 }
 
 void InteractiveVRLab::ClickedBehavior() {
-    VRLaunchExperience* launcher = BeginVRLaunch(*this, pageExperience.get(), vrScene);
+    VRLaunchExperience* launcher = BeginLaunch();
     SceneHandOver::labVRData() = labVRData;
     if (RecordProgress* progress = GetComponent<RecordProgress>()) progress->SetFloaterProgress();
     if (launcher) launcher->TransitionToVR();
@@ -25,13 +24,10 @@ namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveVRLab>("InteractiveVRLab")
     .About("A doorway into the lab scene on a VRExperienceLab page: chosen, it hands the lab its data set and the "
            "child over")
-    .Base<InteractiveItem>()
+    .Base<VRLaunchItem>()
     .Within<VRExperienceLab>()
-    .Field("vrScene", &InteractiveVRLab::vrScene)
-        .About("the lab scene to load").Naming(NameOf::Scene)
     .Field("labVRData", &InteractiveVRLab::labVRData)
-        .About("the lab's data set: its film, whiteboard timeline and the delay between them")
-    .Op("SetPageExperience", &InteractiveVRLab::SetPageExperience);
+        .About("the lab's data set: its film, whiteboard timeline and the delay between them");
 }  // namespace
 
 }  // namespace lp
