@@ -18,7 +18,8 @@ struct Point {
     double x, y;
 };
 
-// The perspective map of the unit square onto a quad (corners at (0,0), (1,0), (1,1), (0,1)).
+// The perspective map of the unit square onto a quad (corners at (0,0), (1,0), (1,1), (0,1)):
+// (u, v) goes to ((a u + b v + c) / (g u + h v + 1), (d u + e v + f) / (g u + h v + 1)).
 struct SquareToQuad {
     double a, b, c, d, e, f, g, h;
 
@@ -35,29 +36,36 @@ struct SquareToQuad {
         e = q[3].y - q[0].y + h * q[3].y;
         f = q[0].y;
     }
-    Point operator()(double u, double v) const {
-        const double w = g * u + h * v + 1;
-        return {(a * u + b * v + c) / w, (d * u + e * v + f) / w};
-    }
 };
 
-Color32 Sample(const Texture& picture, Point at) {
-    const int w = picture.width(), hgt = picture.height();
-    const double x = std::clamp(at.x - 0.5, 0.0, w - 1.0), y = std::clamp(at.y - 0.5, 0.0, hgt - 1.0);
+// Bilinear, in 8-bit fixed point: the picture at (x, y), pixel centres at the halves.
+Color32 Sample(const Color32* pixels, int w, int h, float x, float y) {
+    x = std::clamp(x - 0.5f, 0.f, static_cast<float>(w - 1));
+    y = std::clamp(y - 0.5f, 0.f, static_cast<float>(h - 1));
     const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, hgt - 1);
-    const double fx = x - x0, fy = y - y0;
-    const auto& p = picture.pixels();
-    const Color32 &c00 = p[y0 * w + x0], &c10 = p[y0 * w + x1], &c01 = p[y1 * w + x0], &c11 = p[y1 * w + x1];
-    const auto mix = [&](uint8_t Color32::*channel) {
-        const double top = c00.*channel + (c10.*channel - c00.*channel) * fx;
-        const double bottom = c01.*channel + (c11.*channel - c01.*channel) * fx;
-        return static_cast<uint8_t>(std::lround(top + (bottom - top) * fy));
+    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const int fx = static_cast<int>((x - static_cast<float>(x0)) * 256.f), fy = static_cast<int>((y - static_cast<float>(y0)) * 256.f);
+    const Color32 &c00 = pixels[y0 * w + x0], &c10 = pixels[y0 * w + x1], &c01 = pixels[y1 * w + x0], &c11 = pixels[y1 * w + x1];
+    const auto mix = [fx, fy](int a, int b, int c, int d) {
+        const int top = a * 256 + (b - a) * fx, bottom = c * 256 + (d - c) * fx;
+        return static_cast<uint8_t>((top * 256 + (bottom - top) * fy + 32768) >> 16);
     };
-    return {mix(&Color32::r), mix(&Color32::g), mix(&Color32::b), 255};
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b), 255};
+}
+
+// Whether an enabled camera draws `layer` this frame.
+bool DrawnThisFrame(int layer) {
+    for (const Camera* camera : Camera::allCameras())
+        if (camera->isActiveAndEnabled() && camera->cullingMask.Contains(layer)) return true;
+    return false;
 }
 
 }  // namespace
+
+void PagePicture::LateUpdate() {
+    const int layer = gameObject()->layer;
+    if (DrawnThisFrame(layer)) Capture();
+}
 
 void PagePicture::Awake() {
     const Vector3 scale = transform()->lossyScale();
@@ -103,10 +111,17 @@ bool PagePicture::Capture() {
     }
     const SquareToQuad map(quad);
     const int width = picture_->width(), height = picture_->height();
-    std::vector<Color32>& out = picture_->pixels();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out[static_cast<size_t>(y) * width + x] = Sample(frame, map((x + 0.5) / width, (y + 0.5) / height));
+    Color32* out = picture_->pixels().data();
+    const Color32* in = frame.pixels().data();
+    // Along a row the map's numerators and denominator each change by a constant step.
+    const double du = 1.0 / width;
+    for (int y = 0; y < height; ++y) {
+        const double v = (y + 0.5) / height, u0 = 0.5 * du;
+        double nx = map.a * u0 + map.b * v + map.c, ny = map.d * u0 + map.e * v + map.f, w = map.g * u0 + map.h * v + 1;
+        const double stepX = map.a * du, stepY = map.d * du, stepW = map.g * du;
+        for (int x = 0; x < width; ++x, nx += stepX, ny += stepY, w += stepW)
+            *out++ = Sample(in, fw, fh, static_cast<float>(nx / w), static_cast<float>(ny / w));
+    }
     picture_->Apply();
     return true;
 }

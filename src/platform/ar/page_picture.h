@@ -3,7 +3,8 @@
 // object's surface (a quad lying on the page) it shows what the AR camera sees of that area,
 // as if looked at square on. A camera that frames the quad (a colouring page's snapshot camera)
 // then takes the child's colouring from the print. Only cameras whose culling mask holds the
-// object's layer see it; the AR camera itself should not, as it shows the real page.
+// object's layer see it; the AR camera itself should not, as it shows the real page. It is made
+// only in the frames such a camera draws (a snapshot camera: the one frame it is asked for).
 #include <memory>
 
 #include "platform/engine/component.h"
@@ -27,7 +28,7 @@ public:
     bool Capture();
 
     void Awake() override;
-    void LateUpdate() override { Capture(); }
+    void LateUpdate() override;
 
 private:
     std::shared_ptr<Texture> picture_;

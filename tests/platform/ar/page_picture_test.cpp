@@ -82,5 +82,22 @@ TEST_F(PagePictureTest, AnAreaBehindTheCameraKeepsItsLastPicture) {
     EXPECT_EQ(area->picture()->revision(), revision);
 }
 
+TEST_F(PagePictureTest, ItIsMadeOnlyInTheFramesACameraDrawsItsLayer) {
+    camera->cullingMask = LayerMask{~(1 << 8)};
+    PagePicture* area = Area({0, 0, 2}, {0, 0, 0}, {0.5f, 0.5f, 1});
+    area->gameObject()->layer = 8;
+    const uint64_t made = area->picture()->revision();
+    runtime.Step(0.02);
+    EXPECT_EQ(area->picture()->revision(), made) << "the AR camera does not draw it";
+
+    auto* snapshot = runtime.CreateGameObject("Snapshot")->AddComponent<Camera>();
+    snapshot->cullingMask = LayerMask{1 << 8};
+    runtime.Step(0.02);
+    EXPECT_EQ(area->picture()->revision(), made + 1);
+    snapshot->SetEnabled(false);
+    runtime.Step(0.02);
+    EXPECT_EQ(area->picture()->revision(), made + 1) << "kept as it was";
+}
+
 }  // namespace
 }  // namespace lp::ar
