@@ -25,10 +25,7 @@ void StereoVRHelper::Awake() {
     mainCamera_ = stereo ? stereoCamera : monoCamera;
 }
 
-void StereoVRHelper::Start() {
-    // The VR back button follows mainCamera's transform (it takes it from here).
-    GazeReticle::ToggleInstance(true);
-}
+void StereoVRHelper::Start() { GazeReticle::ToggleInstance(true); }
 
 Routine StereoVRHelper::BackToMono(Action callback) {
     if (!XRHelper::IsStereo() || !XRHelper::MixedMode()) {
