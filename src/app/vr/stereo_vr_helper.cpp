@@ -36,12 +36,17 @@ Routine StereoVRHelper::BackToMono(Action callback) {
     if (GameObject* warning = vrWarning.get()) warning->SetActive(true);
     co_await CountDown(warningSeconds, countDown1, countDown2, justASec);
     // Without a fade there is nothing to wait for: a scene is expected to hold one, and one that
-    // does not goes back at once rather than never. The flag outlives a routine stopped early.
-    if (ScreenFade* fade = ScreenFade::Instance()) {
-        auto faded = std::make_shared<bool>(false);
-        fade->FadeOut([faded] { *faded = true; });
-        co_await WaitUntil([faded] { return *faded; });
+    // does not goes back at once rather than never.
+    ScreenFade* fade = ScreenFade::Instance();
+    if (!fade) {
+        if (callback) callback();
+        co_return;
     }
+    // The flag outlives a routine stopped early; the wait reads it through a plain pointer.
+    const auto faded = std::make_shared<bool>(false);
+    fade->FadeOut([faded] { *faded = true; });
+    const bool* done = faded.get();
+    co_await WaitUntil([done] { return *done; });
     if (callback) callback();
 }
 

@@ -85,7 +85,8 @@ protected:
 TEST_F(VRLaunchItemsTest, AFilmDoorLeavesItsStepForLaterAndAPlainDoorKeepsTheEarlierFilm) {
     auto* page = Page<VRExperience>();
     auto* film = AddDoor<InteractiveVR>(page, "Film", "Tail");
-    film->videoClip = runtime.assets().Load<VideoClip>("clips/film.mp4");
+    const auto clip = runtime.assets().Load<VideoClip>("clips/film.mp4");
+    film->videoClip = clip;
     auto* plain = AddDoor<InteractiveVR>(page, "Plain", nullptr);
     plain->vrScene = "Elsewhere";
     page->gameObject()->SetActive(true);
@@ -97,7 +98,7 @@ TEST_F(VRLaunchItemsTest, AFilmDoorLeavesItsStepForLaterAndAPlainDoorKeepsTheEar
     EXPECT_FALSE(film->gameObject()->activeSelf());
     EXPECT_EQ(neighbour->turnedOff, 1);
     EXPECT_EQ(page->vrScene, "Room");
-    EXPECT_EQ(InteractiveVR::labVideo(), film->videoClip);
+    EXPECT_EQ(InteractiveVR::labVideo(), clip);
     EXPECT_EQ(FloatingStep(), "Tail");
     // No transition effect and no fade in this scene: the hand-off goes on at once.
     EXPECT_FALSE(StereoVRHelper::transitioning()) << "cleared just before the scene loads";
@@ -105,7 +106,8 @@ TEST_F(VRLaunchItemsTest, AFilmDoorLeavesItsStepForLaterAndAPlainDoorKeepsTheEar
     EXPECT_EQ(runtime.scenes().activeSceneName(), "Room");
     EXPECT_EQ(DocumentOf("AppExpProgress"), nullptr) << "booked by the VR scene once it has played, not here";
 
-    // Back on the page: the plain door records nothing and leaves the film handed over before.
+    // Back on a page (the doors above went with their scene): a plain door records nothing and
+    // leaves the film handed over before.
     auto* again = Page<VRExperience>();
     auto* plainAgain = AddDoor<InteractiveVR>(again, "Plain", nullptr);
     plainAgain->vrScene = "Elsewhere";
@@ -113,14 +115,15 @@ TEST_F(VRLaunchItemsTest, AFilmDoorLeavesItsStepForLaterAndAPlainDoorKeepsTheEar
     RecordProgressAssist::instance()->floatingRecorder()->stepNum = "earlier";
     plainAgain->Clicked();
     EXPECT_EQ(again->vrScene, "Elsewhere");
-    EXPECT_EQ(InteractiveVR::labVideo(), film->videoClip);
+    EXPECT_EQ(InteractiveVR::labVideo(), clip);
     EXPECT_EQ(FloatingStep(), "earlier");
 }
 
 TEST_F(VRLaunchItemsTest, ALabDoorHandsItsDataSetOver) {
     auto* page = Page<VRExperienceLab>();
     auto* lab = AddDoor<InteractiveVRLab>(page, "Lab", "Comet");
-    lab->labVRData = runtime.assets().Load<LabVRData>("labs/comet.json");
+    const auto data = runtime.assets().Load<LabVRData>("labs/comet.json");
+    lab->labVRData = data;
     AddDoor<InteractiveVR>(page, "NotALabDoor", nullptr);
     page->gameObject()->SetActive(true);
     ASSERT_EQ(page->items().size(), 1u) << "a lab page holds lab doors only";
@@ -129,7 +132,7 @@ TEST_F(VRLaunchItemsTest, ALabDoorHandsItsDataSetOver) {
     EXPECT_EQ(FloatingStep(), "Comet");
     StepUntilScene("Room");
     EXPECT_EQ(runtime.scenes().activeSceneName(), "Room");
-    ASSERT_EQ(SceneHandOver::labVRData(), lab->labVRData);
+    ASSERT_EQ(SceneHandOver::labVRData(), data) << "kept after the door went with its scene";
     EXPECT_EQ(SceneHandOver::labVRData()->VideoClip()->path, "clips/film.mp4");
     EXPECT_EQ(SceneHandOver::labVRData()->IntroDelay(), 1.5f);
     EXPECT_EQ(InteractiveVR::labVideo(), nullptr);
