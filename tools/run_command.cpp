@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/player/camera_choice.h"
+#include "app/vr/xr_helper.h"
 #include "platform/ar/tracker.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
@@ -230,8 +231,9 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
         if (!tracker) return bad(problem);
         ar::Tracker::Get().SetBackend(std::move(tracker));
     }
-    if (options.stereo)
-        err << "lumipage run: --stereo: this build has no stereo display mode to start in yet; playing in mono\n";
+    // As the menu would have set it before the first scene: each scene reads it on creation.
+    XRHelper::SetStereoMode(options.stereo || options.mixed);
+    XRHelper::SetMixedMode(options.mixed);
 
     render::WindowOptions windowOptions;
     windowOptions.width = size.width;

@@ -15,7 +15,8 @@ struct RunOptions {
     std::string scene;  // empty: the first
     std::string size = "1280x720";
     bool fullscreen = false;
-    bool stereo = false;
+    bool stereo = false;  // headset mode: every scene in the viewer
+    bool mixed = false;   // mixed mode: AR scenes on the bare screen, VR scenes in the viewer
     std::string camera;  // empty: no camera, the tracker sees nothing
     bool headless = false;
     std::optional<long> frames;

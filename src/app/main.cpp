@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     run->add_option("--scene", play.scene, "The scene to start in (default: the first by name)");
     run->add_option("--size", play.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
     run->add_flag("--fullscreen", play.fullscreen, "Fill the screen");
-    run->add_flag("--stereo", play.stereo, "Start in the stereo (headset) display mode");
+    run->add_flag("--stereo", play.stereo, "Start in the headset display mode: every scene in stereo, for a cardboard viewer");
+    run->add_flag("--mixed", play.mixed, "Start in the mixed display mode: AR scenes on the bare screen, VR scenes in stereo");
     run->add_option("--camera", play.camera,
                     "What the tracker looks through: webcam[:N], video:FILE, images:FOLDER, or virtual[:FILE] (a phone "
                     "moving over the book's pages/, or as FILE, a scenario's virtual camera block, describes); "

@@ -1,8 +1,15 @@
 #include "support/page_fixtures.h"
 
+#include <sstream>
+
 #include "app/ar/experience_control.h"
 #include "app/shell/screen_fade.h"
+#include "app/interaction/interactive_vr.h"
+#include "app/vr/gyro_controller.h"
+#include "app/vr/lab_vr_data.h"
+#include "app/vr/scene_hand_over.h"
 #include "app/vr/stereo_vr_helper.h"
+#include "platform/media/video_clip.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/transform.h"
@@ -57,7 +64,23 @@ void TestSwitches::FadeOutThenIn() {
     });
 }
 
+void TestSwitches::BackToMono(std::string scene) {
+    StartCoroutine(StereoVRHelper::Instance()->BackToMono([scene = std::move(scene)] {
+        LogInfo("back to mono");
+        Runtime::Current().scenes().LoadScene(scene);
+    }));
+}
+
+void HandOverProbe::Awake() {
+    const auto path = [](const auto& asset) { return asset ? asset->path : std::string("none"); };
+    std::ostringstream yaw;
+    yaw << GyroController::correctiveRotation();
+    LogInfo("handed over: video " + path(SceneHandOver::video()) + ", lab " + path(SceneHandOver::labVRData()) +
+            ", labVideo " + path(InteractiveVR::labVideo()) + ", yaw " + yaw.str());
+}
+
 namespace {
+[[maybe_unused]] const auto handOverProbe = Register<HandOverProbe>("HandOverProbe");
 [[maybe_unused]] const auto experience = Register<TestExperience>("TestExperience").Base<PageExperience>();
 [[maybe_unused]] const auto probe = Register<GazeProbe>("GazeProbe")
     .Field("triggered", &GazeProbe::triggered)
@@ -68,7 +91,8 @@ namespace {
     .Op("SetTransitioning", &TestSwitches::SetTransitioning)
     .Op("LoadScene", &TestSwitches::LoadScene)
     .Op("ClearController", &TestSwitches::ClearController)
-    .Op("FadeOutThenIn", &TestSwitches::FadeOutThenIn);
+    .Op("FadeOutThenIn", &TestSwitches::FadeOutThenIn)
+    .Op("BackToMono", &TestSwitches::BackToMono);
 }  // namespace
 
 }  // namespace lp::test

@@ -44,6 +44,15 @@ public:
     void ClearController();
     // Fades out and, from the fade-out's completion, fades back in.
     void FadeOutThenIn();
+    // Starts the scene's way back (StereoVRHelper), which logs "back to mono" and loads `scene`.
+    void BackToMono(std::string scene);
+};
+
+// On creation logs what the page that loaded this scene handed over: "handed over: video
+// <path>, lab <path>, labVideo <path>, yaw <degrees>" ("none" for none).
+class HandOverProbe : public Component {
+public:
+    void Awake() override;
 };
 
 }  // namespace lp::test

@@ -22,7 +22,7 @@ void InteractiveVideo360::ClickedBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveVideo360>("InteractiveVideo360")
-    .About("A doorway into a 360-degree film (its page experience is not yet offered to content)")
+    .About("A doorway into a 360-degree film on a VideoExperience360 page")
     .Base<InteractiveItem>()
     .Field("videoClip", &InteractiveVideo360::videoClip)
         .About("the 360-degree film")

@@ -24,7 +24,7 @@ namespace {
     .Base<PageExperience>()
     .Op("ManageImageParticles", &ImageItemHost::ManageImageParticles);
 [[maybe_unused]] const auto video360Host = Register<Video360ItemHost>("Video360ItemHost")
-    .Base<PageExperience>()
+    .Base<HandOffExperience>()
     .Field("CorrectiveRotation", &Video360ItemHost::CorrectiveRotation)
         .About("degrees the 360-degree scene turns its film about the vertical")
     .Op("PlayVideo", &Video360ItemHost::PlayVideo);

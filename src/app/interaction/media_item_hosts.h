@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ar/experiences/hand_off_experience.h"
 #include "app/ar/page_experience.h"
 #include "platform/engine/event.h"
 
@@ -48,7 +49,7 @@ public:
 };
 
 // The VideoExperience360 that hands the page over to a 360-degree video scene.
-class Video360ItemHost : public PageExperience {
+class Video360ItemHost : public HandOffExperience {
 public:
     float CorrectiveRotation = 0.f;  // the yaw correction the 360-video scene applies
     virtual void PlayVideo(std::shared_ptr<VideoClip> clip) = 0;

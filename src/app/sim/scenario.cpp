@@ -185,7 +185,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     s.file = file;
     ReadContext ctx(file, nullptr);
     const Json j = ParseJsonText(text, file);
-    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "steps"}, {"content", "scene", "steps"}, ctx);
+    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "screen", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);
     s.content = (baseDir / j["content"].get<std::string>()).lexically_normal();
@@ -194,6 +194,16 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
         auto scope = ctx.Enter("dt");
         Codec<double>::Read(s.dt, j["dt"], ctx);
         if (!(s.dt > 0) || s.dt > 1) ctx.Fail("a frame time is more than 0 and at most 1 second");
+    }
+    if (j.contains("screen")) {
+        auto scope = ctx.Enter("screen");
+        const Json& screen = j["screen"];
+        RequireKeys(screen, {"width", "height", "dpi"}, {"width", "height", "dpi"}, ctx);
+        Codec<int>::Read(s.screenWidth, screen["width"], ctx);
+        Codec<int>::Read(s.screenHeight, screen["height"], ctx);
+        Codec<float>::Read(s.screenDpi, screen["dpi"], ctx);
+        if (s.screenWidth <= 0 || s.screenHeight <= 0 || !(s.screenDpi > 0))
+            ctx.Fail("a screen has a width and height of at least 1 pixel and more than 0 dots per inch");
     }
     if (j.contains("seed")) {
         auto scope = ctx.Enter("seed");

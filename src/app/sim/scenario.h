@@ -30,6 +30,9 @@ struct Scenario {
     std::vector<std::string> trace;  // extra things to show: "routines", "tweens", "directors"
     std::optional<nlohmann::json> backend;
     std::optional<nlohmann::json> camera;  // films a camera through the real tracker instead of scripting it
+    // The phone's screen: pixels across and up, and its dots per inch (stereo rigs size to it).
+    int screenWidth = 1280, screenHeight = 720;
+    float screenDpi = 96;
     std::vector<Step> steps;
 };
 

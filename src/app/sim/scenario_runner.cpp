@@ -61,6 +61,9 @@ public:
         }
         Runtime runtime(RuntimeOptions{s_.content, data_.path(), s_.seed, false, true});
         runtime_ = &runtime;
+        runtime.screen().width = s_.screenWidth;
+        runtime.screen().height = s_.screenHeight;
+        runtime.screen().dpi = s_.screenDpi;
         if (s_.camera) {
             try {
                 ar::Tracker::Get().SetBackend(MakeScenarioTracker(*s_.camera, s_.content, s_.dt, s_.file));

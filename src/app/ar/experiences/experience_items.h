@@ -92,6 +92,14 @@ protected:
     virtual ~IColoringPageItem() = default;
 };
 
+class IVRLaunchItem {  // InteractiveVR, InteractiveVRLab
+public:
+    virtual void SetPageExperience(PageExperience* experience) = 0;
+
+protected:
+    virtual ~IVRLaunchItem() = default;
+};
+
 // The items of one kind on an experience's object and below, inactive ones included, in the
 // engine's depth-first order.
 template <class Kind>

@@ -40,8 +40,10 @@ void ParticleManager::DisconnectFromExperience() {
 }
 
 namespace {
+// Without a fade the screen is as dark as it gets: the hand-off goes on rather than never.
 void FadeOutThen(const Action& completion) {
     if (ScreenFade* fade = ScreenFade::Instance()) fade->FadeOut(completion);
+    else if (completion) completion();
 }
 }  // namespace
 
