@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/ar/camera/device_cameras.h"
+#include "platform/ar/runtime_permissions.h"
 
 namespace lp::sim {
 
@@ -30,6 +34,10 @@ struct Scenario {
     std::vector<std::string> trace;  // extra things to show: "routines", "tweens", "directors"
     std::optional<nlohmann::json> backend;
     std::optional<nlohmann::json> camera;  // films a camera through the real tracker instead of scripting it
+    // The photo booth's cameras: virtual devices, after any webcams of the machine.
+    std::vector<ar::VirtualDeviceSettings> deviceCameras;
+    // Permission states by name, instead of granted.
+    std::vector<std::pair<std::string, ar::PermissionResult>> permissions;
     std::vector<Step> steps;
 };
 

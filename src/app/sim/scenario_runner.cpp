@@ -13,6 +13,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
+#include "platform/device/gallery_saver.h"
 #include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -61,6 +62,10 @@ public:
         }
         Runtime runtime(RuntimeOptions{s_.content, data_.path(), s_.seed, false, true});
         runtime_ = &runtime;
+        // Photos go into the run's own folder, never the user's pictures.
+        device::GallerySaver::Get().SetPicturesFolder(data_.path() / "Pictures");
+        for (const ar::VirtualDeviceSettings& device : s_.deviceCameras) ar::DeviceCameras::Get().AddVirtualDevice(device);
+        for (const auto& [name, state] : s_.permissions) ar::RuntimePermissions::Get().SetAnswer(name, state);
         if (s_.camera) {
             try {
                 ar::Tracker::Get().SetBackend(MakeScenarioTracker(*s_.camera, s_.content, s_.dt, s_.file));
