@@ -212,7 +212,9 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     if (j.contains("camera")) s.camera = j["camera"];
     if (j.contains("deviceCameras")) {
         auto scope = ctx.Enter("deviceCameras");
-        if (!j["deviceCameras"].is_array()) ctx.Fail("expected a list of cameras {name, isFrontFacing, width, height, rotationAngle, verticallyMirrored, picture}");
+        if (!j["deviceCameras"].is_array())
+            ctx.Fail("expected a list of cameras {name, isFrontFacing, width, height, rotationAngle, verticallyMirrored, picture}");
+        s.deviceCameras.emplace();
         for (size_t i = 0; i < j["deviceCameras"].size(); ++i) {
             auto item = ctx.Enter(i);
             const Json& c = j["deviceCameras"][i];
@@ -230,7 +232,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
                 ctx.Fail("expected name and picture as text, isFrontFacing and verticallyMirrored as true or false, "
                          "width, height and rotationAngle as whole numbers");
             }
-            s.deviceCameras.push_back(std::move(device));
+            s.deviceCameras->push_back(std::move(device));
         }
     }
     if (j.contains("permissions")) {

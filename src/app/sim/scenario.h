@@ -34,8 +34,9 @@ struct Scenario {
     std::vector<std::string> trace;  // extra things to show: "routines", "tweens", "directors"
     std::optional<nlohmann::json> backend;
     std::optional<nlohmann::json> camera;  // films a camera through the real tracker instead of scripting it
-    // The photo booth's cameras: virtual devices, after any webcams of the machine.
-    std::vector<ar::VirtualDeviceSettings> deviceCameras;
+    // The photo booth's cameras, when given: these virtual devices only (the machine's webcams
+    // left out, so a run does not depend on the machine); [] for none.
+    std::optional<std::vector<ar::VirtualDeviceSettings>> deviceCameras;
     // Permission states by name, instead of granted.
     std::vector<std::pair<std::string, ar::PermissionResult>> permissions;
     std::vector<Step> steps;

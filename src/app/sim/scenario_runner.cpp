@@ -64,7 +64,10 @@ public:
         runtime_ = &runtime;
         // Photos go into the run's own folder, never the user's pictures.
         device::GallerySaver::Get().SetPicturesFolder(data_.path() / "Pictures");
-        for (const ar::VirtualDeviceSettings& device : s_.deviceCameras) ar::DeviceCameras::Get().AddVirtualDevice(device);
+        if (s_.deviceCameras) {
+            ar::DeviceCameras::Get().UseWebcams(false);
+            for (const ar::VirtualDeviceSettings& device : *s_.deviceCameras) ar::DeviceCameras::Get().AddVirtualDevice(device);
+        }
         for (const auto& [name, state] : s_.permissions) ar::RuntimePermissions::Get().SetAnswer(name, state);
         if (s_.camera) {
             try {
