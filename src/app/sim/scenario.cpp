@@ -185,7 +185,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     s.file = file;
     ReadContext ctx(file, nullptr);
     const Json j = ParseJsonText(text, file);
-    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "deviceCameras", "permissions", "steps"}, {"content", "scene", "steps"}, ctx);
+    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "deviceCameras", "permissions", "render", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);
     s.content = (baseDir / j["content"].get<std::string>()).lexically_normal();
@@ -234,6 +234,10 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
             }
             s.deviceCameras->push_back(std::move(device));
         }
+    }
+    if (j.contains("render")) {
+        auto scope = ctx.Enter("render");
+        Codec<bool>::Read(s.render, j["render"], ctx);
     }
     if (j.contains("permissions")) {
         auto scope = ctx.Enter("permissions");

@@ -37,6 +37,9 @@ struct Scenario {
     // The photo booth's cameras, when given: these virtual devices only (the machine's webcams
     // left out, so a run does not depend on the machine); [] for none.
     std::optional<std::vector<ar::VirtualDeviceSettings>> deviceCameras;
+    // Draw with the real renderer in an off-screen window, so cameras can be rendered on request
+    // (photos); nothing is drawn otherwise.
+    bool render = false;
     // Permission states by name, instead of granted.
     std::vector<std::pair<std::string, ar::PermissionResult>> permissions;
     std::vector<Step> steps;
