@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/photobooth/better_photo_booth.h"
+#include "app/photobooth/camera_test.h"
 #include "app/photobooth/photo_booth_manager.h"
 #include "app/photobooth/photo_booth_overlay.h"
 #include "platform/ar/camera/device_cameras.h"
@@ -15,6 +16,7 @@
 #include "platform/device/gallery_saver.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/ui/aspect_ratio_fitter.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/drag_trigger.h"
 #include "platform/render/gl_window.h"
@@ -273,6 +275,36 @@ TEST_F(PhotoBooth, PinchingKeepsTheOverlayBetweenAFifthAndThreeTimesOnTheFirstTw
     EXPECT_EQ(t->localScale, (Vector3{3, 3, 1}));
     for (int i = 0; i < 30; ++i) pinch(1000, -900, 2);
     EXPECT_EQ(t->localScale, (Vector3{0.2f, 0.2f, 1}));
+}
+
+TEST_F(PhotoBooth, TheCameraTestViewSwitchesBetweenFrontAndBackSayingWhichItSkips) {
+    AddCamera("back", false, 90);
+    AddCamera("front", true);
+    GameObject* view = runtime.CreateGameObject("View");
+    auto* fitter = view->AddComponent<AspectRatioFitter>();
+    auto* test = view->AddComponent<cameraTest>();
+    test->background = view->AddComponent<RawImage>();
+    test->fit = fitter;
+    Run(2);
+    ASSERT_TRUE(test->camAvailable);
+    EXPECT_EQ(test->cameraTexture->deviceName(), "front");
+    EXPECT_EQ(test->cameraTexture->width(), kScreenWidth) << "asked for the screen's size";
+    EXPECT_NEAR(fitter->aspectRatio, static_cast<float>(kScreenWidth) / kScreenHeight, 1e-5f);
+    test->switchCamera();
+    EXPECT_TRUE(runtime.log().Contains("Using back cam"));
+    EXPECT_EQ(test->cameraTexture->deviceName(), "back");
+    EXPECT_EQ(view->transform()->localScale.x, 1.f);
+    Run(1);
+    EXPECT_NEAR(Quaternion::Angle(view->transform()->localRotation, Quaternion::Euler(0, 0, -90)), 0.f, 0.01f);
+    test->switchCamera();
+    EXPECT_TRUE(runtime.log().Contains("False True")) << "the back camera skipped on the way to the front one";
+    EXPECT_TRUE(runtime.log().Contains("Using front cam"));
+    EXPECT_EQ(view->transform()->localScale.x, -1.f);
+    ar::DeviceCameras::Get().ClearVirtualDevices();
+    AddCamera("another front", true);
+    test->switchCamera();
+    EXPECT_TRUE(runtime.log().Contains("Cam Texture = null"));
+    EXPECT_FALSE(test->camAvailable);
 }
 
 // Photos through the real renderer: a headless GL window draws the booth camera.
