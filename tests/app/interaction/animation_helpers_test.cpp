@@ -6,11 +6,14 @@
 #include "app/interaction/billboard_to_camera.h"
 #include "app/interaction/clear_trail.h"
 #include "app/interaction/random_image.h"
+#include "app/interaction/billboards.h"
 #include "app/interaction/scales.h"
+#include "app/interaction/scissor_control.h"
 #include "app/interaction/scroll_uv.h"
 #include "app/interaction/spin_in_timeline.h"
 #include "app/interaction/stretch_in.h"
 #include "app/interaction/timeline_event_helper.h"
+#include "platform/engine/render/camera.h"
 #include "platform/engine/render/mesh_renderer.h"
 #include "platform/engine/runtime.h"
 #include "platform/routine/routine_scheduler.h"
@@ -95,6 +98,33 @@ TEST_F(AnimationHelpers, BillboardKeepsTheChosenAxisUnlessTrackingCompletely) {
     board->trackCompletely = true;
     runtime.Step(kFrame);
     EXPECT_NEAR(Vector3::Angle(board->transform()->forward(), camera->position()), 0.f, 0.01f);
+}
+
+TEST_F(AnimationHelpers, ScissorsRockWhileEnabledAndStandUprightWhenDisabled) {
+    auto* scissors = On<scissorControl>("Scissors");
+    float lowest = 0.f;
+    for (int i = 0; i < 100; ++i) {  // two seconds: there and back
+        runtime.Step(kFrame);
+        lowest = std::min(lowest, Mathf::DeltaAngle(0.f, scissors->transform()->localEulerAngles().z));
+    }
+    EXPECT_NEAR(lowest, -25.f, 0.5f);
+    EXPECT_NEAR(Mathf::DeltaAngle(0.f, scissors->transform()->localEulerAngles().z), 0.f, 1.f) << "back again";
+    Run(20);
+    scissors->SetEnabled(false);
+    EXPECT_EQ(scissors->transform()->rotation(), Quaternion::identity);
+    Run(5);
+    EXPECT_EQ(scissors->transform()->rotation(), Quaternion::identity) << "its tween is gone";
+}
+
+TEST_F(AnimationHelpers, VideoBillboardsLookTowardsTheMainCamera) {
+    GameObject* camera = runtime.CreateGameObject("Camera");
+    camera->tag = Camera::kMainCameraTag;
+    camera->AddComponent<Camera>();
+    camera->transform()->SetPosition({3, 4, -5});
+    auto* board = On<videoBillboard>("Screen");
+    board->transform()->SetPosition({0, 4, 0});
+    Run(2);
+    EXPECT_NEAR(Vector3::Angle(board->transform()->forward(), Vector3{3, 0, -5}), 0.f, 0.01f);
 }
 
 TEST_F(AnimationHelpers, ScalesGrowsUntilThreeWiderThenSnapsBackToItsStart) {
