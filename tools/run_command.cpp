@@ -15,6 +15,7 @@
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/services/temp_folder.h"
+#include "platform/device/gallery_saver.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window_input.h"
@@ -221,6 +222,8 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     runtimeOptions.deterministicLoads = options.headless;
     runtimeOptions.keepDamagedMedia = true;  // one damaged clip must not take the book down
     Runtime runtime(runtimeOptions);
+    // A headless run's photos stay with the run: beside its recording, or in its throwaway folder.
+    if (data) device::GallerySaver::Get().SetPicturesFolder((options.out.empty() ? data->path() : options.out) / "Pictures");
 
     if (!options.camera.empty()) {
         std::string problem;

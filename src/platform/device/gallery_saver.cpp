@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "platform/engine/global.h"
+#include "platform/engine/services/atomic_file.h"
 #include "platform/engine/services/process_spawn.h"
 
 namespace lp::device {
@@ -46,16 +47,10 @@ std::optional<std::filesystem::path> CheckedPicturesPath(std::string text) {
     return path;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
+// A scratch name of its own in `folder`: the process and a count keep two saves apart.
+std::filesystem::path ScratchIn(const std::filesystem::path& folder) {
+    static std::atomic<unsigned> count{0};
+    return folder / (".photo-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
 }
 
 // Moves `from` to `to` unless `to` exists: EEXIST then. Filesystems without the no-replace
@@ -122,15 +117,12 @@ GallerySave GallerySaver::SaveImage(std::string_view bytes, const std::string& a
         if (auto n = NumberOf(fileNameTemplate, entry.path().filename().string()); n && *n >= next) next = *n + 1;
     if (ec) return fail(ec.message());
 
-    std::string scratch = (folder / ".photo-XXXXXX").string();
-    const int fd = ::mkstemp(scratch.data());
-    if (fd < 0) return fail(SystemError(errno));
-    ::fchmod(fd, 0644);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeErr = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(scratch.c_str());
-        return fail(SystemError(written ? errno : writeErr));
+    // Written and flushed under a scratch name first: a failure leaves no half photo.
+    const std::filesystem::path scratch = ScratchIn(folder);
+    std::string why;
+    if (!WriteFileAtomically(scratch, bytes, &why)) {
+        ::unlink(scratch.c_str());  // it may have got as far as its name
+        return fail(why);
     }
     // Another writer may take a number meanwhile: then the next one is tried.
     for (int attempt = 0; attempt < 1000; ++attempt, ++next) {
