@@ -17,6 +17,9 @@ struct RunOptions {
     bool fullscreen = false;
     bool stereo = false;
     std::string camera;  // empty: no camera, the tracker sees nothing
+    // The photo booth's camera instead of the machine's webcams: "virtual" (colour bars) or
+    // "virtual:PICTURE" (a picture, relative to the content folder or absolute); empty: webcams.
+    std::string deviceCamera;
     bool headless = false;
     std::optional<long> frames;
     std::optional<double> seconds;
