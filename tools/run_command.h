@@ -17,9 +17,6 @@ struct RunOptions {
     bool fullscreen = false;
     bool stereo = false;
     std::string camera;  // empty: no camera, the tracker sees nothing
-    // The photo booth's camera instead of the machine's webcams: "virtual" (colour bars) or
-    // "virtual:PICTURE" (a picture, relative to the content folder or absolute); empty: webcams.
-    std::string deviceCamera;
     bool headless = false;
     std::optional<long> frames;
     std::optional<double> seconds;
@@ -28,6 +25,9 @@ struct RunOptions {
     // Headless: a parent with one child made in the run's throwaway store and signed in, so the
     // steps the child finishes are recorded (under the app named after the content folder).
     bool demoParent = false;
+    // The photo booth's camera instead of the machine's webcams: "virtual" (colour bars) or
+    // "virtual:PICTURE" (a picture, relative to the content folder or absolute); empty: webcams.
+    std::string deviceCamera;
 };
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 30;
