@@ -108,34 +108,31 @@ void LookTracker::SetTrackingState(bool state) {
 }
 
 void LookTracker::ActivateTracking(float activationSpeed, float targetWeight) {
-    Tweens& tweens = Tweens::Get();
-    if (tweens.IsTweening(idCache)) tweens.Cancel(idCache);
     trackerState = TrackerState::ACTIVE;
-    const float weight = Mathf::Clamp(targetWeight, 0.f, weightLimit);
-    LookAtSolver* solver = Solver();
-    if (!solver) return;
-    Ref<BipedIK> ik = bipedIk;
-    idCache = tweens.Value(gameObject(), solver->weight, weight, activationSpeed)
-                  .SetOnUpdate([ik](float value) {
-                      if (BipedIK* body = ik.get()) body->lookAt.weight = value;
-                  })
-                  .id;
+    FadeSolver(idCache, &LookAtSolver::weight, Mathf::Clamp(targetWeight, 0.f, weightLimit), activationSpeed);
 }
 
 void LookTracker::DeactivateTracking(float deactivationSpeed) {
-    Tweens& tweens = Tweens::Get();
-    if (tweens.IsTweening(idCache)) tweens.Cancel(idCache);
-    const float from = Solver() ? Solver()->weight : 0.f;
-    Ref<BipedIK> ik = bipedIk;
     Ref<LookTracker> self(this);
-    idCache = tweens.Value(gameObject(), from, 0.f, deactivationSpeed)
-                  .SetOnUpdate([ik](float value) {
-                      if (BipedIK* body = ik.get()) body->lookAt.weight = value;
-                  })
-                  .SetOnComplete([self] {
-                      if (LookTracker* tracker = self.get()) tracker->SendHome();
-                  })
-                  .id;
+    FadeSolver(idCache, &LookAtSolver::weight, 0.f, deactivationSpeed).SetOnComplete([self] {
+        if (LookTracker* tracker = self.get()) tracker->SendHome();
+    });
+}
+
+void LookTracker::ChangeBodyWeight(float targetWeight) {
+    FadeSolver(weightIdCache, &LookAtSolver::bodyWeight, targetWeight, 0.5f);
+}
+
+Tween& LookTracker::FadeSolver(int& id, float LookAtSolver::*weight, float to, float seconds) {
+    Tweens& tweens = Tweens::Get();
+    if (tweens.IsTweening(id)) tweens.Cancel(id);
+    const LookAtSolver* solver = Solver();
+    Ref<BipedIK> ik = bipedIk;
+    Tween& fade = tweens.Value(gameObject(), solver ? solver->*weight : 0.f, to, seconds).SetOnUpdate([ik, weight](float value) {
+        if (BipedIK* body = ik.get()) body->lookAt.*weight = value;
+    });
+    id = fade.id;
+    return fade;
 }
 
 void LookTracker::SendHome() {
@@ -147,19 +144,6 @@ void LookTracker::SendHome() {
     RoutineScheduler& scheduler = RoutineScheduler::Get();
     if (scheduler.IsRunning(cyclingHandle)) scheduler.Stop(cyclingHandle);
     trackIdCache = tweens.MoveLocal(gameObject(), homePosition, 0.1f).id;
-}
-
-void LookTracker::ChangeBodyWeight(float targetWeight) {
-    Tweens& tweens = Tweens::Get();
-    if (tweens.IsTweening(weightIdCache)) tweens.Cancel(weightIdCache);
-    LookAtSolver* solver = Solver();
-    if (!solver) return;
-    Ref<BipedIK> ik = bipedIk;
-    weightIdCache = tweens.Value(gameObject(), solver->bodyWeight, targetWeight, 0.5f)
-                        .SetOnUpdate([ik](float value) {
-                            if (BipedIK* body = ik.get()) body->lookAt.bodyWeight = value;
-                        })
-                        .id;
 }
 
 // Every look tracker's cycle runs in this layer: one tracker going stops them all.

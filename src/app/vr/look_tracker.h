@@ -16,6 +16,7 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
 #include "platform/routine/routine.h"
+#include "platform/tween/tween.h"
 
 namespace lp {
 
@@ -69,6 +70,9 @@ public:
 
 private:
     LookAtSolver* Solver() const;
+    // Fades one of the solver's weights from where it is to `to`; a fade already running under
+    // `id` gives way, and `id` names the new one.
+    Tween& FadeSolver(int& id, float LookAtSolver::*weight, float to, float seconds);
     // Moves the look point onto trackedTarget over `duration` seconds, then follows it.
     void MoveToTarget(float duration);
     void SendHome();
