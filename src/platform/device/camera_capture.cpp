@@ -1,5 +1,7 @@
 #include "platform/device/camera_capture.h"
 
+#include <utility>
+
 #include "platform/engine/render/camera.h"
 #include "platform/engine/render/immediate_render.h"
 #include "platform/engine/render/render_texture.h"
