@@ -12,10 +12,12 @@
 
 #include "app/player/camera_choice.h"
 #include "app/vr/xr_helper.h"
+#include "platform/ar/camera/device_cameras.h"
 #include "platform/ar/tracker.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/services/temp_folder.h"
+#include "platform/device/gallery_saver.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window_input.h"
@@ -57,6 +59,13 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 // What is wrong with the options, before anything opens; empty when nothing is.
+// The picture a virtual:PICTURE device camera shows; empty for colour bars.
+std::filesystem::path DeviceCameraPicture(const RunOptions& o) {
+    if (o.deviceCamera.rfind("virtual:", 0) != 0) return {};
+    const std::filesystem::path picture = o.deviceCamera.substr(8);
+    return picture.is_absolute() ? picture : o.content / picture;
+}
+
 std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& scenes) {
     if (!ParseSize(o.size)) return "--size \"" + o.size + "\": expected WIDTHxHEIGHT, each 16 to 16384 (like 1280x720)";
     if (!std::filesystem::is_directory(o.content)) return "no content folder at " + o.content.string();
@@ -70,6 +79,10 @@ std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& sce
     if (o.headless && !o.frames && !o.seconds) return "--headless needs an end: --frames N or --seconds S";
     if (!o.out.empty() && !o.headless) return "--out records headless runs only: add --headless and --frames or --seconds";
     if (o.demoParent && !o.headless) return "--demo-parent needs --headless: the demo parent lives in the run's throwaway store";
+    if (!o.deviceCamera.empty() && o.deviceCamera != "virtual" && o.deviceCamera.rfind("virtual:", 0) != 0)
+        return "--device-camera \"" + o.deviceCamera + "\": expected virtual or virtual:PICTURE";
+    if (o.deviceCamera.rfind("virtual:", 0) == 0 && !std::filesystem::is_regular_file(DeviceCameraPicture(o)))
+        return "--device-camera: no picture at " + DeviceCameraPicture(o).string();
     return {};
 }
 
@@ -222,6 +235,13 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     runtimeOptions.deterministicLoads = options.headless;
     runtimeOptions.keepDamagedMedia = true;  // one damaged clip must not take the book down
     Runtime runtime(runtimeOptions);
+    // A headless run's photos stay with the run: beside its recording, or in its throwaway folder.
+    if (data) device::GallerySaver::Get().SetPicturesFolder((options.out.empty() ? data->path() : options.out) / "Pictures");
+    if (!options.deviceCamera.empty()) {
+        ar::DeviceCameras::Get().UseWebcams(false);
+        ar::DeviceCameras::Get().AddVirtualDevice(
+            {.name = "Virtual camera", .isFrontFacing = true, .picture = DeviceCameraPicture(options)});
+    }
 
     if (!options.camera.empty()) {
         std::string problem;

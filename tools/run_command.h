@@ -26,6 +26,9 @@ struct RunOptions {
     // Headless: a parent with one child made in the run's throwaway store and signed in, so the
     // steps the child finishes are recorded (under the app named after the content folder).
     bool demoParent = false;
+    // The photo booth's camera instead of the machine's webcams: "virtual" (colour bars) or
+    // "virtual:PICTURE" (a picture, relative to the content folder or absolute); empty: webcams.
+    std::string deviceCamera;
 };
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 30;

@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
                     "What the tracker looks through: webcam[:N], video:FILE, images:FOLDER, or virtual[:FILE] (a phone "
                     "moving over the book's pages/, or as FILE, a scenario's virtual camera block, describes); "
                     "default: none, no page is found");
+    run->add_option("--device-camera", play.deviceCamera,
+                    "The photo booth's camera instead of the machine's webcams: virtual (colour bars) or "
+                    "virtual:PICTURE (a front camera showing PICTURE, relative to CONTENT)");
     run->add_flag("--headless", play.headless,
                   "Draw off-screen, no display needed; every frame is 1/30 s, so runs repeat (needs --frames or --seconds)");
     auto* framesOption = run->add_option("--frames", playFrames, "Stop after N frames")->check(CLI::PositiveNumber);

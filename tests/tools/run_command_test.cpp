@@ -104,6 +104,8 @@ TEST_F(RunCommandTest, BadInputIsOneLineAndExitTwoBeforeAnythingOpens) {
         {"a folder of images that is not there", [](RunOptions& o, const test::TempContent& f) { o.camera = "images:" + (f.root() / "none").string(); }, "none"},
         {"a virtual camera file that is not there", [](RunOptions& o, const test::TempContent&) { o.camera = "virtual:/no/such.json"; }, "cannot open the file"},
         {"a virtual camera file that is no JSON", [](RunOptions& o, const test::TempContent& f) { o.camera = "virtual:" + (f.root() / "notjson.json").string(); }, "not valid JSON"},
+        {"a booth camera that is no camera", [](RunOptions& o, const test::TempContent&) { o.deviceCamera = "phone"; }, "--device-camera \"phone\""},
+        {"a booth camera's picture that is not there", [](RunOptions& o, const test::TempContent&) { o.deviceCamera = "virtual:/no/such.png"; }, "no picture at /no/such.png"},
         {"headless without an end", [](RunOptions& o, const test::TempContent&) { o.frames.reset(); }, "--frames N or --seconds S"},
         {"both ends", [](RunOptions& o, const test::TempContent&) { o.seconds = 1; }, "not both"},
         {"recording a window", [](RunOptions& o, const test::TempContent& f) { o.headless = false; o.out = f.root() / "out"; }, "--headless"},

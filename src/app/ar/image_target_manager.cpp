@@ -22,7 +22,7 @@ void ImageTargetManager::Awake() {
         if (ExperienceControl* control = experiences[i].get()) control->experienceNumber = static_cast<int>(i);
 
     const auto results = ar::RuntimePermissions::Get().Request(
-        {"android.permission.WRITE_EXTERNAL_STORAGE", "android.permission.CAMERA"});
+        std::vector<std::string>{"android.permission.WRITE_EXTERNAL_STORAGE", "android.permission.CAMERA"});
     const bool all = std::all_of(results.begin(), results.end(), [](auto r) { return r == ar::PermissionResult::Granted; });
     LogInfo(all ? "We have all the permissions!" : "Some permission(s) are not granted...");
 

@@ -185,7 +185,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     s.file = file;
     ReadContext ctx(file, nullptr);
     const Json j = ParseJsonText(text, file);
-    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "screen", "steps"}, {"content", "scene", "steps"}, ctx);
+    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "screen", "deviceCameras", "permissions", "render", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);
     s.content = (baseDir / j["content"].get<std::string>()).lexically_normal();
@@ -220,6 +220,47 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     }
     if (j.contains("backend")) s.backend = j["backend"];
     if (j.contains("camera")) s.camera = j["camera"];
+    if (j.contains("deviceCameras")) {
+        auto scope = ctx.Enter("deviceCameras");
+        if (!j["deviceCameras"].is_array())
+            ctx.Fail("expected a list of cameras {name, isFrontFacing, width, height, rotationAngle, verticallyMirrored, picture}");
+        s.deviceCameras.emplace();
+        for (size_t i = 0; i < j["deviceCameras"].size(); ++i) {
+            auto item = ctx.Enter(i);
+            const Json& c = j["deviceCameras"][i];
+            RequireKeys(c, {"name", "isFrontFacing", "width", "height", "rotationAngle", "verticallyMirrored", "picture"}, {"name"}, ctx);
+            ar::VirtualDeviceSettings device;
+            try {
+            device.name = c.value("name", "");
+            device.isFrontFacing = c.value("isFrontFacing", false);
+            device.width = c.value("width", 640);
+            device.height = c.value("height", 480);
+            device.rotationAngle = c.value("rotationAngle", 0);
+            device.verticallyMirrored = c.value("verticallyMirrored", false);
+            if (c.contains("picture")) device.picture = (baseDir / c["picture"].get<std::string>()).lexically_normal();
+            } catch (const nlohmann::json::exception&) {
+                ctx.Fail("expected name and picture as text, isFrontFacing and verticallyMirrored as true or false, "
+                         "width, height and rotationAngle as whole numbers");
+            }
+            s.deviceCameras->push_back(std::move(device));
+        }
+    }
+    if (j.contains("render")) {
+        auto scope = ctx.Enter("render");
+        Codec<bool>::Read(s.render, j["render"], ctx);
+    }
+    if (j.contains("permissions")) {
+        auto scope = ctx.Enter("permissions");
+        if (!j["permissions"].is_object()) ctx.Fail("expected an object: permission name → Denied, Granted or ShouldAsk");
+        for (auto it = j["permissions"].begin(); it != j["permissions"].end(); ++it) {
+            auto item = ctx.Enter(it.key());
+            const std::string state = it.value().is_string() ? it.value().get<std::string>() : "";
+            if (state == "Denied") s.permissions.emplace_back(it.key(), ar::PermissionResult::Denied);
+            else if (state == "Granted") s.permissions.emplace_back(it.key(), ar::PermissionResult::Granted);
+            else if (state == "ShouldAsk") s.permissions.emplace_back(it.key(), ar::PermissionResult::ShouldAsk);
+            else ctx.Fail("expected Denied, Granted or ShouldAsk");
+        }
+    }
     auto scope = ctx.Enter("steps");
     if (!j["steps"].is_array()) ctx.Fail("expected a list of steps");
     const Json& steps = j["steps"];

@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/ar/camera/device_cameras.h"
+#include "platform/ar/runtime_permissions.h"
 
 namespace lp::sim {
 
@@ -33,6 +37,14 @@ struct Scenario {
     // The phone's screen: pixels across and up, and its dots per inch (stereo rigs size to it).
     int screenWidth = 1280, screenHeight = 720;
     float screenDpi = 96;
+    // The photo booth's cameras, when given: these virtual devices only (the machine's webcams
+    // left out, so a run does not depend on the machine); [] for none.
+    std::optional<std::vector<ar::VirtualDeviceSettings>> deviceCameras;
+    // Draw with the real renderer in an off-screen window, so cameras can be rendered on request
+    // (photos); nothing is drawn otherwise.
+    bool render = false;
+    // Permission states by name, instead of granted.
+    std::vector<std::pair<std::string, ar::PermissionResult>> permissions;
     std::vector<Step> steps;
 };
 

@@ -13,6 +13,9 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
+#include "platform/device/gallery_saver.h"
+#include "platform/render/gl_window.h"
+#include "platform/render/scene_renderer.h"
 #include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -64,6 +67,29 @@ public:
         runtime.screen().width = s_.screenWidth;
         runtime.screen().height = s_.screenHeight;
         runtime.screen().dpi = s_.screenDpi;
+        // Photos go into the run's own folder, never the user's pictures.
+        device::GallerySaver::Get().SetPicturesFolder(data_.path() / "Pictures");
+        if (s_.deviceCameras) {
+            ar::DeviceCameras::Get().UseWebcams(false);
+            for (const ar::VirtualDeviceSettings& device : *s_.deviceCameras) ar::DeviceCameras::Get().AddVirtualDevice(device);
+        }
+        for (const auto& [name, state] : s_.permissions) ar::RuntimePermissions::Get().SetAnswer(name, state);
+        std::unique_ptr<render::GlWindow> window;
+        std::unique_ptr<render::SceneRenderer> renderer;
+        if (s_.render) {
+            try {
+                render::WindowOptions options;
+                options.headless = true;
+                options.width = runtime.screen().width;
+                options.height = runtime.screen().height;
+                window = render::GlWindow::Open(options);
+                renderer = std::make_unique<render::SceneRenderer>();
+            } catch (const std::exception& e) {
+                out_ << s_.file << ": at /render: " << e.what() << "\n";
+                summary_.exitCode = 2;
+                return summary_;
+            }
+        }
         if (s_.camera) {
             try {
                 ar::Tracker::Get().SetBackend(MakeScenarioTracker(*s_.camera, s_.content, s_.dt, s_.file));

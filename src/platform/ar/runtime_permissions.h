@@ -1,8 +1,9 @@
 #pragma once
-// RuntimePermissions: asks for permissions by name and answers one result per name. On this
-// desktop nobody is asked: a setting decides, and everything is granted unless the
-// LUMIPAGE_DENIED_PERMISSIONS environment variable (comma-separated names) or SetAnswer says
-// otherwise.
+// RuntimePermissions: the state of each named permission, and asking for it. On this desktop
+// nobody is asked: settings decide. A permission is granted unless SetAnswer or the
+// LUMIPAGE_DENIED_PERMISSIONS environment variable (comma-separated names) says Denied, or
+// SetAnswer or LUMIPAGE_ASK_PERMISSIONS says ShouldAsk; asking then gets the answer SetAskAnswer
+// gave (Granted unless set), which becomes the permission's state.
 #include <map>
 #include <string>
 #include <vector>
@@ -15,12 +16,21 @@ class RuntimePermissions {
 public:
     static RuntimePermissions& Get();
 
+    // The state now, without asking.
+    PermissionResult Check(const std::string& name) const;
+    // Asks where the state is ShouldAsk; answers the state otherwise.
+    PermissionResult Request(const std::string& name);
     std::vector<PermissionResult> Request(const std::vector<std::string>& names);
+
     void SetAnswer(const std::string& name, PermissionResult result) { answers_[name] = result; }
+    // What the user answers when asked.
+    void SetAskAnswer(const std::string& name, PermissionResult result) { askAnswers_[name] = result; }
+    int timesAsked() const { return asked_; }
 
 private:
-    PermissionResult AnswerFor(const std::string& name) const;
     std::map<std::string, PermissionResult> answers_;
+    std::map<std::string, PermissionResult> askAnswers_;
+    int asked_ = 0;
 };
 
 }  // namespace lp::ar

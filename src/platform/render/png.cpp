@@ -28,13 +28,20 @@ void Fail(std::string* error, std::string message) {
 
 }  // namespace
 
+std::vector<uint8_t> EncodePng(int width, int height, const uint8_t* rgbaTopFirst) {
+    std::vector<uint8_t> encoded;
+    if (width <= 0 || height <= 0 || !rgbaTopFirst) return encoded;
+    if (!stbi_write_png_to_func(AppendBytes, &encoded, width, height, 4, rgbaTopFirst, width * 4)) encoded.clear();
+    return encoded;
+}
+
 bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgbaTopFirst, std::string* error) {
     if (width <= 0 || height <= 0 || !rgbaTopFirst) {
         Fail(error, "no picture to write to " + path.string());
         return false;
     }
-    std::vector<uint8_t> encoded;
-    if (!stbi_write_png_to_func(AppendBytes, &encoded, width, height, 4, rgbaTopFirst, width * 4)) {
+    const std::vector<uint8_t> encoded = EncodePng(width, height, rgbaTopFirst);
+    if (encoded.empty()) {
         Fail(error, "could not encode " + path.string() + " as PNG");
         return false;
     }

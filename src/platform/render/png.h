@@ -16,6 +16,9 @@ struct Image {
     std::vector<uint8_t> rgba;
 };
 
+// The PNG file's bytes; empty for an empty picture.
+std::vector<uint8_t> EncodePng(int width, int height, const uint8_t* rgbaTopFirst);
+
 // Writes a PNG through a temporary file renamed into place, so a reader never sees half a
 // picture. False (and why, in `error`) when it cannot.
 bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgbaTopFirst, std::string* error);

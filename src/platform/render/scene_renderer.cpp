@@ -685,10 +685,14 @@ void SceneRenderer::Gpu::ReadBack(RenderTexture& target, GLuint framebuffer) {
 
 SceneRenderer::SceneRenderer() : gpu_(std::make_unique<Gpu>(stats_, lighting_)) {
     SetUiSource(std::make_unique<UiSourceOf<UiBuilder>>());
+    if (HasRuntime()) Offer(this);
 }
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() {
+    if (HasRuntime()) Withdraw(this);
+}
 
 void SceneRenderer::RenderFrame(int width, int height) {
+    if (HasRuntime()) Offer(this);  // the runtime may be newer than the renderer
     stats_ = FrameStats{};
     gpu_->Frame(width, height);
     stats_.textureUploads += gpu_->textures.TakeUploadCount();
@@ -700,6 +704,16 @@ void SceneRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     FlipRows(rgba.data(), width, height);
+}
+
+bool SceneRenderer::RenderNow(Camera& camera) {
+    if (!HasRuntime() || !camera.targetTexture) return false;
+    const uint64_t before = camera.targetTexture->revision();
+    gpu_->scene.Gather();
+    gpu_->DrawCamera(camera, camera.targetTexture->width(), camera.targetTexture->height(), true);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    return camera.targetTexture->revision() != before;
 }
 
 const FrameStats& SceneRenderer::stats() const { return stats_; }

@@ -8,6 +8,8 @@
 // the world-space UI. The screen-space UI goes on top. A camera's Render() requests draw it
 // into its target that frame and read the picture back into the texture's pixels, so app
 // code can save it.
+// While it draws a runtime's frames it also offers that runtime an immediate render: one camera
+// drawn into its target and read back at once (a photo taken within a call).
 // Viewports come from the camera's rect and the framebuffer's size; cameras' projections
 // come from the runtime's screen size, which the player keeps equal to the framebuffer's.
 #include <cstdint>
@@ -16,6 +18,11 @@
 
 #include "platform/engine/math/color.h"
 #include "platform/engine/math/vector3.h"
+#include "platform/engine/render/immediate_render.h"
+
+namespace lp {
+class Camera;
+}
 
 namespace lp::render {
 
@@ -30,10 +37,10 @@ struct Lighting {
     Color ambient{0.35f, 0.35f, 0.35f, 1.f};
 };
 
-class SceneRenderer {
+class SceneRenderer : public ImmediateRender {
 public:
     SceneRenderer();   // needs the current GL context of a GlWindow
-    ~SceneRenderer();
+    ~SceneRenderer() override;
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
@@ -43,6 +50,9 @@ public:
     // The default framebuffer read back: RGBA8, top row first, width*height*4 bytes.
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba) const;
     const FrameStats& stats() const;
+    // Draws `camera` into its target texture now and reads it back; the default framebuffer is
+    // bound again afterwards.
+    bool RenderNow(Camera& camera) override;
     // Waits until everything asked of the GPU so far is drawn (for timing a frame).
     void Finish() const;
 

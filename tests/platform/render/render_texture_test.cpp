@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/render/camera.h"
+#include "platform/engine/render/immediate_render.h"
 #include "platform/engine/render/material.h"
 #include "platform/engine/render/mesh.h"
 #include "platform/engine/render/mesh_renderer.h"
@@ -61,6 +62,21 @@ TEST_F(RenderTextureTest, RenderDrawsADisabledCameraOnceAndReadsItsPictureBack) 
     Frame();
     EXPECT_EQ(target->revision(), revision) << "once only";
     EXPECT_EQ(renderer->stats().cameras, 1);
+}
+
+TEST_F(RenderTextureTest, AnImmediateRenderDrawsTheCameraWithinTheCallAndLeavesTheFrameAlone) {
+    ASSERT_EQ(ImmediateRender::Current(), renderer.get()) << "the renderer offers itself to its runtime";
+    auto target = RenderTexture::Create(32, 32);
+    Camera* snapshot = SnapshotRig(target, false);
+    AddCamera("Main", {0, 0, -3}, Vector3::forward, Color::blue);
+    ASSERT_TRUE(renderer->RenderNow(*snapshot));
+    ASSERT_EQ(target->pixels().size(), 32u * 32u);
+    EXPECT_TRUE(Near(target->pixels()[31 * 32 + 4], kMagenta));
+    EXPECT_TRUE(Near(target->pixels()[0], kYellow));
+    snapshot->targetTexture.reset();
+    EXPECT_FALSE(renderer->RenderNow(*snapshot)) << "no target: nothing to draw into";
+    const Image screen = Frame();
+    EXPECT_TRUE(Near(PixelAt(screen, 5, 5), Color32{0, 0, 255, 255})) << "the screen is drawn as before";
 }
 
 TEST_F(RenderTextureTest, ASurfaceShowsWhatItsCameraDrawsIntoTheTexture) {

@@ -30,7 +30,8 @@ DeviceCameras& DeviceCameras::Get() { return Global<DeviceCameras>(); }
 
 std::vector<CameraDevice> DeviceCameras::devices() const {
     std::vector<CameraDevice> out;
-    for (const std::string& webcam : webcams()) out.push_back({webcam, true});
+    if (useWebcams_)
+        for (const std::string& webcam : webcams()) out.push_back({webcam, true});
     for (const VirtualDeviceSettings& device : virtual_) out.push_back({device.name, device.isFrontFacing});
     return out;
 }

@@ -44,11 +44,16 @@ public:
     void ClearVirtualDevices() { virtual_.clear(); }
     const VirtualDeviceSettings* FindVirtualDevice(std::string_view name) const;
 
+    // Off: the machine's webcams are left out of devices() (tests and scenarios that must not
+    // depend on the machine).
+    void UseWebcams(bool use) { useWebcams_ = use; }
+
     // Webcams are looked for on first use (each /dev/videoN that opens as a camera); this looks again.
     void RescanWebcams();
     const std::vector<std::string>& webcams() const;
 
 private:
+    bool useWebcams_ = true;
     mutable bool scanned_ = false;
     mutable std::vector<std::string> webcams_;
     std::vector<VirtualDeviceSettings> virtual_;

@@ -163,6 +163,11 @@ void ParticleSystem::Deliver() {
     }
 }
 
+void ParticleSystem::SetTime(float seconds) {
+    time_ = Mathf::Clamp(seconds, 0.f, std::max(duration, 0.f));
+    if (state_ == State::Playing) emitting_ = looping || time_ < duration;
+}
+
 namespace {
 [[maybe_unused]] const auto registration = Register<ParticleSystem>("ParticleSystem")
     .About("Sparkles: particles flying from its object along its forward (+z) while it plays")

@@ -69,6 +69,8 @@ public:
     bool isAlive(bool withChildren = true) const;
     // Seconds into the current cycle.
     float time() const { return time_; }
+    // Moves the cycle's clock (clamped to 0..duration); emission resumes from there.
+    void SetTime(float seconds);
     int particleCount() const { return static_cast<int>(particles_.size()); }
     const std::vector<Particle>& particles() const { return particles_; }
     // Particles that have hit a collider so far.

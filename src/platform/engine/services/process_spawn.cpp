@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -74,6 +75,44 @@ bool SpawnDetached(const std::string& program, const std::string& argument) {
         // Out of threads: the child still ran; it is reaped when we exit.
     }
     return true;
+}
+
+std::optional<std::string> ReadProgramOutput(const std::string& program, const std::vector<std::string>& arguments,
+                                             size_t maxBytes) {
+    SpawnSetup setup;
+    if (!setup.ok) return std::nullopt;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_adddup2(&setup.actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) == 0;
+    ::close(pipeFds[1]);
+    if (!started) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        // Past the limit the rest is drained, so the child is not left blocked on a full pipe.
+        if (output.size() < maxBytes) output.append(buffer, std::min(static_cast<size_t>(got), maxBytes - output.size()));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
 }
 
 }  // namespace lp
