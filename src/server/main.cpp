@@ -1,6 +1,6 @@
 // lumipage-server: the backend the app's remote store and the parents' portal talk to.
 //   lumipage-server [--config FILE] [--listen HOST:PORT] [--store sqlite:PATH|postgres:CONN] ...
-//   lumipage-server add-parent EMAIL      (the password on standard input; the account is verified)
+//   lumipage-server --add-parent EMAIL [--store ...]   (the password on standard input; the account counts as confirmed)
 #include <CLI/CLI.hpp>
 #include <signal.h>
 #include <unistd.h>
@@ -43,9 +43,8 @@ int main(int argc, char** argv) {
         app.add_option(flag, given[name], description);
     }
     std::string parentEmail;
-    auto* addParent = app.add_subcommand("add-parent", "Add a parent whose e-mail counts as confirmed; the password is read from standard input");
-    addParent->add_option("EMAIL", parentEmail, "The parent's e-mail")->required();
-    app.fallthrough();
+    app.add_option("--add-parent", parentEmail,
+                   "Add a parent with this e-mail, counted as confirmed, and end; the password is read from standard input");
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
     options.mailOutbox = settings->mailOutbox;
     lp::server::ApiService api(*store, options);
 
-    if (*addParent) {
+    if (!parentEmail.empty()) {
         std::string password;
         std::getline(std::cin, password);
         lp::backend::Outcome<lp::backend::UserRecord> added = api.AddVerifiedAccount(parentEmail, password);

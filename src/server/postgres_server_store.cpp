@@ -90,7 +90,7 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
 
 std::string Migrate(pqxx::connection& connection) {
     pqxx::work work(connection);
-    work.exec0("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
+    work.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
     work.exec0("CREATE TABLE IF NOT EXISTS schema_migrations(version integer PRIMARY KEY, applied_at timestamptz NOT NULL DEFAULT now())");
     const int have = work.exec1("SELECT coalesce(max(version), 0) FROM schema_migrations")[0].as<int>();
     const int known = static_cast<int>(Migrations().size());
