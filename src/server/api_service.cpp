@@ -284,13 +284,15 @@ ApiReply ApiService::SetMerge(const ApiRequest& request) {
 
 // ---- the portal's API ----
 
-Outcome<UserRecord> ApiService::AddVerifiedAccount(const std::string& email, const std::string& password) {
+Outcome<UserRecord> ApiService::AddVerifiedAccount(const std::string& email, const std::string& password, const std::string& uid) {
     const std::string trimmed = embedded::Trimmed(email);
     if (!IsPlausibleEmail(trimmed)) return Outcome<UserRecord>::Fail(StoreFailure::Invalid, kBadEmail);
     if (std::string problem = CheckNewPassword(password); !problem.empty()) return Outcome<UserRecord>::Fail(StoreFailure::Invalid, problem);
+    if (!uid.empty() && !embedded::CheckDocumentId(uid).empty())
+        return Outcome<UserRecord>::Fail(StoreFailure::Invalid, "a user id is 1 to 128 characters of A-Z, a-z, 0-9, '_' and '-'");
     const std::optional<std::string> hash = Hash(password);
     if (!hash) return Outcome<UserRecord>::Fail(StoreFailure::Unavailable, "not enough memory to hash the password");
-    Account account{{embedded::RandomAlphanumeric(kUidLength), trimmed}, *hash, true};
+    Account account{{uid.empty() ? embedded::RandomAlphanumeric(kUidLength) : uid, trimmed}, *hash, true};
     if (Outcome<Done> added = store_.AddAccount(account, EmailKey(trimmed)); !added.ok())
         return Outcome<UserRecord>::Fail(added.failure, added.error);
     return Outcome<UserRecord>::Ok(account.user);
@@ -320,6 +322,8 @@ ApiReply ApiService::Register(const ApiRequest& request) {
     Outcome<std::optional<Account>> existing = store_.FindAccount(EmailKey(email));
     if (!existing.ok()) return FailureOf(existing);
     std::string uid;
+    const std::optional<std::string> hash = Hash(credentials.value->password);
+    if (!hash) return FailureReply(StoreFailure::Unavailable, "not enough memory to hash the password");
     if (*existing.value && (*existing.value)->verified) {
         // The same answer as for a new address, so registering tells nobody who has an account.
         if (std::string problem = outbox_.Send(email, "Your lumipage parents' account",
@@ -331,16 +335,14 @@ ApiReply ApiService::Register(const ApiRequest& request) {
         return ApiReply{202, Value{{"status", "check your mail for the link that confirms the address"}}, 0, {}};
     }
     if (*existing.value) {
-        uid = (*existing.value)->user.uid;  // not confirmed yet: a new link, the first password stays
+        uid = (*existing.value)->user.uid;  // not confirmed yet: this link confirms this registration's password
     } else {
-        const std::optional<std::string> hash = Hash(credentials.value->password);
-        if (!hash) return FailureReply(StoreFailure::Unavailable, "not enough memory to hash the password");
         Account account{{embedded::RandomAlphanumeric(kUidLength), email}, *hash, false};
         if (Outcome<Done> added = store_.AddAccount(account, EmailKey(email)); !added.ok()) return FailureOf(added);
         uid = account.user.uid;
     }
     const Token token = NewToken();
-    if (Outcome<Done> added = store_.AddVerification(token.hash, uid, now + kVerificationSeconds); !added.ok()) return FailureOf(added);
+    if (Outcome<Done> added = store_.AddVerification(token.hash, uid, *hash, now + kVerificationSeconds); !added.ok()) return FailureOf(added);
     if (std::string problem = outbox_.Send(email, "Confirm your lumipage parents' account",
                                            "To finish registering, open this link within 24 hours:\n\n" + options_.publicUrl +
                                                "/#verify=" + token.text + "\n\nIf you did not ask for an account, ignore this mail.\n");

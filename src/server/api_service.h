@@ -63,8 +63,8 @@ public:
     ApiReply ChildProgress(const ApiRequest& request);  // params: child id
     ApiReply ExportChild(const ApiRequest& request);    // params: child id
 
-    // Administration (tests, the demo): an account that is already verified.
-    Outcome<UserRecord> AddVerifiedAccount(const std::string& email, const std::string& password);
+    // Administration (tests, the demo): an account that is already verified; a random uid unless given.
+    Outcome<UserRecord> AddVerifiedAccount(const std::string& email, const std::string& password, const std::string& uid = "");
 
 private:
     struct Caller {

@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
         std::replace(flag.begin(), flag.end(), '_', '-');
         app.add_option(flag, given[name], description);
     }
-    std::string parentEmail;
+    std::string parentEmail, parentUid;
     app.add_option("--add-parent", parentEmail,
                    "Add a parent with this e-mail, counted as confirmed, and end; the password is read from standard input");
+    app.add_option("--parent-uid", parentUid, "With --add-parent: the parent's user id (default: a random one)");
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     if (!parentEmail.empty()) {
         std::string password;
         std::getline(std::cin, password);
-        lp::backend::Outcome<lp::backend::UserRecord> added = api.AddVerifiedAccount(parentEmail, password);
+        lp::backend::Outcome<lp::backend::UserRecord> added = api.AddVerifiedAccount(parentEmail, password, parentUid);
         if (!added.ok()) return Fail(added.error, added.failure == lp::backend::StoreFailure::Invalid ? 2 : 1);
         std::cout << added.value->uid << "\n";
         return 0;

@@ -28,6 +28,7 @@ CREATE INDEX sessions_by_uid ON sessions(uid);
 CREATE TABLE verifications(
     token_hash text PRIMARY KEY,
     uid text NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    password_hash text NOT NULL,
     expires_at bigint NOT NULL
 );
 -- Ids sort bytewise ("C"), as the app expects of ascending id order.
@@ -59,9 +60,10 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
         {"add_account", "INSERT INTO users(uid, email, email_key, password_hash, verified) VALUES($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING"},
         {"set_password", "UPDATE users SET password_hash = $2 WHERE uid = $1"},
         {"end_other_sessions", "DELETE FROM sessions WHERE uid = $1 AND token_hash <> $2"},
-        {"add_verification", "INSERT INTO verifications(token_hash, uid, expires_at) VALUES($1, $2, $3)"},
-        {"take_verification", "DELETE FROM verifications WHERE token_hash = $1 RETURNING uid, expires_at"},
-        {"mark_verified", "UPDATE users SET verified = true WHERE uid = $1 RETURNING uid, email"},
+        {"add_verification", "INSERT INTO verifications(token_hash, uid, password_hash, expires_at) VALUES($1, $2, $3, $4)"},
+        {"take_verification", "DELETE FROM verifications WHERE token_hash = $1 RETURNING uid, expires_at, password_hash"},
+        {"forget_verifications", "DELETE FROM verifications WHERE uid = $1"},
+        {"mark_verified", "UPDATE users SET verified = true, password_hash = $2 WHERE uid = $1 RETURNING uid, email"},
         {"add_session", "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)"},
         {"session_user",
          "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = $1 AND s.expires_at > $2"},
@@ -240,10 +242,11 @@ Outcome<Done> PostgresServerStore::SetPassword(const std::string& uid, const std
     });
 }
 
-Outcome<Done> PostgresServerStore::AddVerification(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) {
+Outcome<Done> PostgresServerStore::AddVerification(const std::string& tokenHash, const std::string& uid, const std::string& passwordHash,
+                                                   int64_t expiresAt) {
     return With<Done>([&](pqxx::connection& c) {
         pqxx::nontransaction work(c);
-        work.exec_prepared("add_verification", tokenHash, uid, expiresAt);
+        work.exec_prepared("add_verification", tokenHash, uid, passwordHash, expiresAt);
         return Outcome<Done>::Ok({});
     });
 }
@@ -258,7 +261,9 @@ Outcome<std::optional<UserRecord>> PostgresServerStore::Verify(const std::string
             work.commit();  // an expired token is forgotten all the same
             return Result::Ok(std::nullopt);
         }
-        const pqxx::result user = work.exec_prepared("mark_verified", taken[0][0].as<std::string>());
+        const std::string uid = taken[0][0].as<std::string>();
+        work.exec_prepared("forget_verifications", uid);
+        const pqxx::result user = work.exec_prepared("mark_verified", uid, taken[0][2].as<std::string>());
         work.commit();
         if (user.empty()) return Result::Ok(std::nullopt);
         return Result::Ok(UserRecord{user[0][0].as<std::string>(), user[0][1].as<std::string>()});

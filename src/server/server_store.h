@@ -47,9 +47,13 @@ public:
     virtual Outcome<Done> SetPassword(const std::string& uid, const std::string& passwordHash,
                                       const std::string& keepSession) = 0;
 
-    // Verification tokens are kept as hashes, used once.
-    virtual Outcome<Done> AddVerification(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) = 0;
-    // Marks the account verified and forgets the token; nullopt when unknown or expired.
+    // Verification tokens are kept as hashes, used once. Each carries the password of the
+    // registration that asked for it, so that whoever registered an address first cannot keep
+    // a password in an account its owner confirms.
+    virtual Outcome<Done> AddVerification(const std::string& tokenHash, const std::string& uid, const std::string& passwordHash,
+                                          int64_t expiresAt) = 0;
+    // Marks the account verified with the token's password and forgets the account's tokens;
+    // nullopt when the token is unknown or expired.
     virtual Outcome<std::optional<UserRecord>> Verify(const std::string& tokenHash, int64_t now) = 0;
 
     virtual Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) = 0;

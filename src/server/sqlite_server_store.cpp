@@ -36,6 +36,7 @@ CREATE INDEX sessions_by_uid ON sessions(uid);
 CREATE TABLE verifications(
     token_hash TEXT PRIMARY KEY,
     uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    password_hash TEXT NOT NULL,
     expires_at INTEGER NOT NULL
 );
 CREATE TABLE documents(
@@ -63,7 +64,7 @@ enum Slot : size_t {
     kEndOtherSessions,
     kAddVerification,
     kVerificationUser,
-    kRemoveVerification,
+    kRemoveVerifications,
     kMarkVerified,
     kAddSession,
     kSessionUser,
@@ -84,10 +85,10 @@ constexpr const char* kSql[] = {
     "INSERT INTO users(uid, email, email_key, password_hash, verified) VALUES(?1, ?2, ?3, ?4, ?5)",
     "UPDATE users SET password_hash = ?2 WHERE uid = ?1",
     "DELETE FROM sessions WHERE uid = ?1 AND token_hash <> ?2",
-    "INSERT INTO verifications(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)",
-    "SELECT u.uid, u.email, v.expires_at FROM verifications v JOIN users u ON u.uid = v.uid WHERE v.token_hash = ?1",
-    "DELETE FROM verifications WHERE token_hash = ?1",
-    "UPDATE users SET verified = 1 WHERE uid = ?1",
+    "INSERT INTO verifications(token_hash, uid, password_hash, expires_at) VALUES(?1, ?2, ?3, ?4)",
+    "SELECT u.uid, u.email, v.expires_at, v.password_hash FROM verifications v JOIN users u ON u.uid = v.uid WHERE v.token_hash = ?1",
+    "DELETE FROM verifications WHERE uid = ?1 OR token_hash = ?2",
+    "UPDATE users SET verified = 1, password_hash = ?2 WHERE uid = ?1",
     "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)",
     "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = ?1 AND s.expires_at > ?2",
     "DELETE FROM sessions WHERE token_hash = ?1",
@@ -246,9 +247,11 @@ Outcome<Done> SqliteServerStore::SetPassword(const std::string& uid, const std::
     return Ok();
 }
 
-Outcome<Done> SqliteServerStore::AddVerification(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) {
+Outcome<Done> SqliteServerStore::AddVerification(const std::string& tokenHash, const std::string& uid, const std::string& passwordHash,
+                                                 int64_t expiresAt) {
     std::lock_guard lock(mutex_);
-    const int code = Run(*connection_, kAddVerification, [&](Statement& s) { s.Text(1, tokenHash).Text(2, uid).Int(3, expiresAt); });
+    const int code = Run(*connection_, kAddVerification,
+                         [&](Statement& s) { s.Text(1, tokenHash).Text(2, uid).Text(3, passwordHash).Int(4, expiresAt); });
     if (code != SQLITE_DONE) return Fail<Done>(*connection_, code);
     return Ok();
 }
@@ -260,6 +263,7 @@ Outcome<std::optional<UserRecord>> SqliteServerStore::Verify(const std::string& 
     if (!transaction.open()) return Fail<std::optional<UserRecord>>(*connection_, transaction.code());
     std::optional<UserRecord> user;
     int64_t expiresAt = 0;
+    std::string passwordHash;
     {
         sqlite3_stmt* prepared = connection_->Prepared(kVerificationUser, kSql[kVerificationUser]);
         if (!prepared) return Fail<std::optional<UserRecord>>(*connection_, sqlite3_errcode(connection_->db()));
@@ -269,14 +273,20 @@ Outcome<std::optional<UserRecord>> SqliteServerStore::Verify(const std::string& 
         if (code == SQLITE_ROW) {
             user = UserRecord{std::string(find.ColumnText(0)), std::string(find.ColumnText(1))};
             expiresAt = find.ColumnInt(2);
+            passwordHash = find.ColumnText(3);
         } else if (code != SQLITE_DONE) {
             return Fail<std::optional<UserRecord>>(*connection_, code);
         }
     }
     if (!user) return Result::Ok(std::nullopt);
-    int code = Run(*connection_, kRemoveVerification, [&](Statement& s) { s.Text(1, tokenHash); });
-    if (expiresAt <= now) user.reset();
-    else if (code == SQLITE_DONE) code = Run(*connection_, kMarkVerified, [&](Statement& s) { s.Text(1, user->uid); });
+    int code = SQLITE_DONE;
+    if (expiresAt <= now) {  // an expired token is forgotten all the same
+        code = Run(*connection_, kRemoveVerifications, [&](Statement& s) { s.Text(1, "").Text(2, tokenHash); });
+        user.reset();
+    } else {
+        code = Run(*connection_, kRemoveVerifications, [&](Statement& s) { s.Text(1, user->uid).Text(2, tokenHash); });
+        if (code == SQLITE_DONE) code = Run(*connection_, kMarkVerified, [&](Statement& s) { s.Text(1, user->uid).Text(2, passwordHash); });
+    }
     if (code == SQLITE_DONE) code = transaction.Commit();
     if (code != SQLITE_DONE) return Fail<std::optional<UserRecord>>(*connection_, code);
     return Result::Ok(std::move(user));

@@ -24,7 +24,8 @@ public:
     Outcome<std::optional<Account>> FindAccount(const std::string& emailKey) override;
     Outcome<Done> AddAccount(const Account& account, const std::string& emailKey) override;
     Outcome<Done> SetPassword(const std::string& uid, const std::string& passwordHash, const std::string& keepSession) override;
-    Outcome<Done> AddVerification(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) override;
+    Outcome<Done> AddVerification(const std::string& tokenHash, const std::string& uid, const std::string& passwordHash,
+                                  int64_t expiresAt) override;
     Outcome<std::optional<UserRecord>> Verify(const std::string& tokenHash, int64_t now) override;
     Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) override;
     Outcome<std::optional<UserRecord>> SessionUser(const std::string& tokenHash, int64_t now) override;

@@ -58,6 +58,26 @@ TEST_P(PortalApi, RegistrationIsConfirmedByTheLinkInTheMail) {
     EXPECT_EQ(Server().AccessLog().find(token), std::string::npos);
 }
 
+TEST_P(PortalApi, WhoeverRegisteredAnAddressFirstCannotKeepTheAccount) {
+    // Someone registers another's address with a password of theirs; its owner registers too,
+    // and confirms with the link of their own registration.
+    ASSERT_EQ(Client().Post("/register", {{"email", "owner@example.org"}, {"password", "squatter-password"}}).status, 202);
+    const std::vector<std::string> first = Mails(outbox());
+    ASSERT_EQ(first.size(), 1u);
+    const std::string squattersLink = LinkToken(first[0]);
+    ASSERT_EQ(Client().Post("/register", {{"email", "owner@example.org"}, {"password", "owners-password"}}).status, 202);
+    std::string ownersLink;
+    for (const std::string& mail : Mails(outbox()))
+        if (LinkToken(mail) != squattersLink) ownersLink = LinkToken(mail);
+    ASSERT_EQ(ownersLink.size(), 43u);
+
+    ASSERT_EQ(Client().Post("/verify", {{"token", ownersLink}}).status, 200);
+    EXPECT_EQ(Client().Post("/sign-in", {{"email", "owner@example.org"}, {"password", "squatter-password"}}).status, 401);
+    EXPECT_EQ(SignIn("owner@example.org", "owners-password").email, "owner@example.org");
+    // The other registration's link is dead now.
+    EXPECT_EQ(Client().Post("/verify", {{"token", squattersLink}}).status, 400);
+}
+
 TEST_P(PortalApi, ChildrenAreAddedRenamedShownExportedAndDeleted) {
     const Parent p = NewParent("kids@example.org");
     const Parent other = NewParent("neighbour@example.org");
