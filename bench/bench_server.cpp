@@ -145,13 +145,21 @@ int main(int argc, char** argv) {
         const Figures viaServer = Measure(connections, seconds, [&](int thread) {
             auto client = std::make_shared<httplib::Client>("127.0.0.1", port);
             client->set_keep_alive(true);
+            client->set_tcp_nodelay(true);  // as the app's remote store sends
             const httplib::Headers headers{{"Authorization", "Bearer " + token}};
             const std::string prefix = "r" + std::to_string(round) + "t" + std::to_string(thread) + "n";
             Value body{{"collection", "AppExpProgress"}, {"id", "progress" + std::to_string(thread)}, {"fields", fieldsOf(thread)}};
             return [client, headers, prefix, body](long n) mutable {
                 body["writeId"] = prefix + std::to_string(n);
+                const Clock::time_point sent = Clock::now();
                 const auto reply = client->Post("/api/v1/set-merge", headers, body.dump(), "application/json");
-                return reply && reply->status == 200;
+                if (reply && reply->status == 200) return true;
+                static std::atomic<int> told{0};
+                if (told++ < 3)
+                    std::fprintf(stderr, "bench_server: write %ld of a connection failed after %.0f ms: %s\n", n,
+                                 std::chrono::duration<double, std::milli>(Clock::now() - sent).count(),
+                                 reply ? (std::to_string(reply->status) + " " + reply->body).c_str() : httplib::to_string(reply.error()).c_str());
+                return false;
             };
         });
         const Figures bare = Measure(connections, seconds, [&](int thread) {

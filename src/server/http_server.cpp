@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 namespace lp::server {
@@ -76,7 +78,10 @@ void HttpServer::Route() {
     // Keep-alive connections each hold a thread while open: the pool is the number served at once.
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     s.set_payload_max_length(static_cast<size_t>(settings_.maxBodyBytes));
-    s.set_keep_alive_max_count(1000);
+    // Answers go out at once: Nagle's wait on top of a client's delayed acknowledgement costs
+    // tens of milliseconds a request.
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(1000000);
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(10);
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -85,6 +90,12 @@ void HttpServer::Route() {
                            {"Cache-Control", "no-store"},
                            {"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'self'"}});
 
+    // The library listens with a backlog of 5: a burst of new connections would overflow it and
+    // wait for the client's SYN to be sent again, a second later. Bind raises it.
+    s.set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        listenSocket_ = socket;
+    });
     s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = Clock::now();
         requestUid.clear();
@@ -147,8 +158,11 @@ void HttpServer::Route() {
 int HttpServer::Bind() {
     const std::optional<ListenAddress> listen = ParseListen(settings_.listen);
     if (!listen) return -1;
-    if (listen->port == 0) return server_->bind_to_any_port(listen->host);
-    return server_->bind_to_port(listen->host, listen->port) ? listen->port : -1;
+    const int port = listen->port == 0 ? server_->bind_to_any_port(listen->host)
+                                       : server_->bind_to_port(listen->host, listen->port) ? listen->port : -1;
+    // Listening again on a listening socket only changes its backlog.
+    if (port > 0 && listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
+    return port;
 }
 
 bool HttpServer::Run() { return server_->listen_after_bind(); }

@@ -38,6 +38,7 @@ private:
     ApiService& api_;
     AccessLog* log_;
     bool tls_;
+    int listenSocket_ = -1;
 };
 
 }  // namespace lp::server

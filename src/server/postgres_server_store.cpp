@@ -2,6 +2,7 @@
 
 #include <pqxx/pqxx>
 
+#include "platform/backend/embedded/values.h"
 #include "server/document_rules.h"
 
 namespace lp::server {
@@ -46,6 +47,40 @@ CREATE TABLE applied_writes(
     write_id text NOT NULL,
     PRIMARY KEY(uid, write_id)
 );
+-- A set with merge in one round trip, atomic as one statement: the write id is recorded, the
+-- fields merged into the writer's own document (or a new one, when the fields name the writer
+-- as its owner), and an exception undoes both when the access rule or the size refuses it.
+-- The result: the merged document's size in bytes, or -1 when the write id was applied before.
+CREATE FUNCTION lumipage_set_merge(p_collection text, p_id text, p_uid text, p_fields jsonb, p_write_id text,
+                                   p_sets_owner boolean, p_max_bytes integer) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    bytes integer;
+BEGIN
+    IF p_write_id <> '' THEN
+        INSERT INTO applied_writes(uid, write_id) VALUES (p_uid, p_write_id) ON CONFLICT DO NOTHING;
+        IF NOT FOUND THEN
+            RETURN -1;
+        END IF;
+    END IF;
+    IF p_sets_owner THEN
+        INSERT INTO documents(collection, id, owner, fields) VALUES (p_collection, p_id, p_uid, p_fields)
+            ON CONFLICT (collection, id) DO UPDATE SET fields = documents.fields || EXCLUDED.fields
+            WHERE documents.owner = EXCLUDED.owner
+            RETURNING octet_length(fields::text) INTO bytes;
+    ELSE
+        UPDATE documents SET fields = fields || p_fields WHERE collection = p_collection AND id = p_id AND owner = p_uid
+            RETURNING octet_length(fields::text) INTO bytes;
+    END IF;
+    IF bytes IS NULL THEN
+        RAISE EXCEPTION 'not the writer''s document' USING ERRCODE = 'LP403';
+    END IF;
+    IF bytes > p_max_bytes THEN
+        RAISE EXCEPTION '%', bytes USING ERRCODE = 'LP413';
+    END IF;
+    RETURN bytes;
+END
+$$;
 )sql",
     };
     return migrations;
@@ -73,16 +108,7 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
          "SELECT id, fields::text FROM documents WHERE owner = $1 AND collection = $2 AND fields -> 'ChildId' = $4::jsonb "
          "AND fields @> $3::jsonb ORDER BY id"},
         {"get", "SELECT owner, fields::text FROM documents WHERE collection = $1 AND id = $2"},
-        {"record_write", "INSERT INTO applied_writes(uid, write_id) VALUES($1, $2) ON CONFLICT DO NOTHING"},
-        // The owner is in the fields given: a new document, or a merge into the writer's own.
-        {"merge_owned",
-         "INSERT INTO documents(collection, id, owner, fields) VALUES($1, $2, $3, $4::jsonb) ON CONFLICT (collection, id) DO "
-         "UPDATE SET fields = documents.fields || EXCLUDED.fields WHERE documents.owner = EXCLUDED.owner "
-         "RETURNING octet_length(fields::text)"},
-        // Without an owner given, only into a document the writer already owns.
-        {"merge_existing",
-         "UPDATE documents SET fields = fields || $4::jsonb WHERE collection = $1 AND id = $2 AND owner = $3 "
-         "RETURNING octet_length(fields::text)"},
+        {"set_merge", "SELECT lumipage_set_merge($1, $2, $3, $4::jsonb, $5, $6, $7)"},
         {"document_exists", "SELECT 1 FROM documents WHERE collection = $1 AND id = $2"},
         {"remove_child_info", "DELETE FROM documents WHERE owner = $1 AND collection = 'ChildInfo' AND id = $2"},
         {"remove_child_documents", "DELETE FROM documents WHERE owner = $1 AND fields -> 'ChildId' = to_jsonb($2::text)"},
@@ -336,18 +362,23 @@ Outcome<bool> PostgresServerStore::SetMerge(const std::string& uid, const std::s
         return Fail<bool>(StoreFailure::Denied, AccessProblem(uid, collection, id, std::nullopt, fields));
     const std::string text = StoredText(fields);
     return With<bool>([&](pqxx::connection& c) {
-        pqxx::work work(c);
-        if (!writeId.empty() && work.exec_prepared("record_write", uid, writeId).affected_rows() == 0)
-            return Outcome<bool>::Ok(false);  // applied before; the transaction rolls back
-        const pqxx::result merged = work.exec_prepared(setsOwner ? "merge_owned" : "merge_existing", collection, id, uid, text);
-        if (merged.empty()) {
-            const bool exists = !work.exec_prepared("document_exists", collection, id).empty();
-            return Fail<bool>(StoreFailure::Denied, AccessProblem(uid, collection, id, exists ? std::optional<std::string>("") : std::nullopt, fields));
+        try {
+            pqxx::nontransaction work(c);
+            const int bytes = work.exec_prepared1("set_merge", collection, id, uid, text, writeId, setsOwner,
+                                                  static_cast<int>(backend::embedded::kMaxDocumentBytes))[0].as<int>();
+            return Outcome<bool>::Ok(bytes >= 0);
+        } catch (const pqxx::sql_error& e) {
+            if (e.sqlstate() == "LP413") {  // the message is the merged size
+                const std::string message = e.what();
+                const size_t digits = message.find_first_of("0123456789");
+                const size_t bytes = digits == std::string::npos ? backend::embedded::kMaxDocumentBytes + 1 : std::stoull(message.substr(digits));
+                return Fail<bool>(StoreFailure::Invalid, CheckMergedSize(collection, id, bytes));
+            }
+            if (e.sqlstate() != "LP403") throw;
         }
-        if (std::string problem = CheckMergedSize(collection, id, merged[0][0].as<size_t>()); !problem.empty())
-            return Fail<bool>(StoreFailure::Invalid, problem);
-        work.commit();
-        return Outcome<bool>::Ok(true);
+        pqxx::nontransaction work(c);
+        const bool exists = !work.exec_prepared("document_exists", collection, id).empty();
+        return Fail<bool>(StoreFailure::Denied, AccessProblem(uid, collection, id, exists ? std::optional<std::string>("") : std::nullopt, fields));
     });
 }
 
