@@ -4,6 +4,7 @@
 // the "postgres" user (or "nobody"), since PostgreSQL refuses to run as root. When it cannot
 // start, problem() says why, and tests skip saying so.
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +58,12 @@ public:
         started_ = true;
     }
     ~PostgresCluster() {
-        if (started_) std::system((pgCtl_ + " -m immediate -w stop >/dev/null 2>&1").c_str());
+        // If pg_ctl cannot stop it, the postmaster's own pid file still can.
+        if (started_ && std::system((pgCtl_ + " -m immediate -w stop >/dev/null 2>&1").c_str()) != 0) {
+            std::ifstream pidFile(folder_ / "data" / "postmaster.pid");
+            long pid = 0;
+            if (pidFile >> pid && pid > 0) kill(static_cast<pid_t>(pid), SIGQUIT);
+        }
         std::error_code ec;
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
