@@ -201,7 +201,7 @@ ApiReply ApiService::SignIn(const ApiRequest& request) {
     emails_.Succeeded(emailKey);
     const Token token = NewToken();
     const int64_t expiresAt = now + options_.sessionSeconds;
-    if (Outcome<Done> added = store_.AddSession(token.hash, found.user.uid, expiresAt); !added.ok()) return FailureOf(added);
+    if (Outcome<Done> added = store_.AddSession(token.hash, found.user.uid, now, expiresAt); !added.ok()) return FailureOf(added);
     ApiReply reply = Ok(Value{{"uid", found.user.uid}, {"email", found.user.email}, {"token", token.text}, {"expiresAt", expiresAt}});
     reply.uid = found.user.uid;
     return reply;
@@ -319,6 +319,15 @@ ApiReply ApiService::Register(const ApiRequest& request) {
     }
     registrations_.Failed(addressKey, now);
 
+    // Nor may anyone have many mails sent to one address.
+    const std::string emailKey = "register-email:" + EmailKey(email);
+    if (const int64_t wait = registrations_.Wait(emailKey, now); wait > 0) {
+        ApiReply reply = FailureReply(StoreFailure::Throttled, "too many registrations for this address just now; try again later");
+        reply.retryAfter = wait;
+        return reply;
+    }
+    registrations_.Failed(emailKey, now);
+
     Outcome<std::optional<Account>> existing = store_.FindAccount(EmailKey(email));
     if (!existing.ok()) return FailureOf(existing);
     std::string uid;
@@ -375,10 +384,20 @@ ApiReply ApiService::ChangePassword(const ApiRequest& request) {
     if (!body.ok()) return FailureOf(body);
     Outcome<PasswordChange> change = ReadPasswordChange(*body.value);
     if (!change.ok()) return FailureOf(change);
+    // A stolen token must not let anyone guess the password faster than signing in would.
+    const std::string emailKey = "email:" + EmailKey(caller->user.email);
+    const int64_t now = Now();
+    if (const int64_t wait = emails_.Wait(emailKey, now); wait > 0) {
+        reply = FailureReply(StoreFailure::Throttled, kThrottled);
+        reply.retryAfter = wait;
+        return reply;
+    }
     Outcome<std::optional<Account>> account = store_.FindAccount(EmailKey(caller->user.email));
     if (!account.ok()) return FailureOf(account);
-    if (!*account.value || !Verified((*account.value)->passwordHash, change.value->current))
+    if (!*account.value || !Verified((*account.value)->passwordHash, change.value->current)) {
+        emails_.Failed(emailKey, now);
         return FailureReply(StoreFailure::BadPassword, "the current password is not right");
+    }
     if (std::string problem = CheckNewPassword(change.value->replacement); !problem.empty())
         return FailureReply(StoreFailure::Invalid, problem);
     const std::optional<std::string> hash = Hash(change.value->replacement);

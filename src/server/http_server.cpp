@@ -32,9 +32,11 @@ std::string Bearer(const httplib::Request& req) {
 }
 
 bool IsJson(const httplib::Request& req) {
-    const std::string type = req.get_header_value("Content-Type");
-    const std::string base = type.substr(0, type.find(';'));
-    return base == "application/json";
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));  // media types ignore case
+    return type == "application/json";
 }
 
 std::string StatusText(int status) {

@@ -100,6 +100,7 @@ const std::vector<std::pair<const char*, const char*>>& Statements() {
         {"forget_verifications", "DELETE FROM verifications WHERE uid = $1"},
         {"mark_verified", "UPDATE users SET verified = true, password_hash = $2 WHERE uid = $1 RETURNING uid, email"},
         {"add_session", "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)"},
+        {"remove_expired_sessions", "DELETE FROM sessions WHERE uid = $1 AND expires_at <= $2"},
         {"session_user",
          "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = $1 AND s.expires_at > $2"},
         {"remove_session", "DELETE FROM sessions WHERE token_hash = $1"},
@@ -296,10 +297,11 @@ Outcome<std::optional<UserRecord>> PostgresServerStore::Verify(const std::string
     });
 }
 
-Outcome<Done> PostgresServerStore::AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) {
+Outcome<Done> PostgresServerStore::AddSession(const std::string& tokenHash, const std::string& uid, int64_t now, int64_t expiresAt) {
     return With<Done>([&](pqxx::connection& c) {
         pqxx::nontransaction work(c);
         work.exec_prepared("add_session", tokenHash, uid, expiresAt);
+        work.exec_prepared("remove_expired_sessions", uid, now);  // a user's ended sessions go when they sign in again
         return Outcome<Done>::Ok({});
     });
 }

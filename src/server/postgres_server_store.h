@@ -28,7 +28,7 @@ public:
     Outcome<Done> AddVerification(const std::string& tokenHash, const std::string& uid, const std::string& passwordHash,
                                   int64_t expiresAt) override;
     Outcome<std::optional<UserRecord>> Verify(const std::string& tokenHash, int64_t now) override;
-    Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) override;
+    Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t now, int64_t expiresAt) override;
     Outcome<std::optional<UserRecord>> SessionUser(const std::string& tokenHash, int64_t now) override;
     Outcome<Done> RemoveSession(const std::string& tokenHash) override;
     Outcome<std::vector<StoredDocument>> Query(const std::string& owner, const std::string& collection,

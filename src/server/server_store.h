@@ -56,7 +56,8 @@ public:
     // nullopt when the token is unknown or expired.
     virtual Outcome<std::optional<UserRecord>> Verify(const std::string& tokenHash, int64_t now) = 0;
 
-    virtual Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) = 0;
+    // Also forgets the user's sessions that ended by `now`.
+    virtual Outcome<Done> AddSession(const std::string& tokenHash, const std::string& uid, int64_t now, int64_t expiresAt) = 0;
     // The session's user while it has not expired.
     virtual Outcome<std::optional<UserRecord>> SessionUser(const std::string& tokenHash, int64_t now) = 0;
     virtual Outcome<Done> RemoveSession(const std::string& tokenHash) = 0;

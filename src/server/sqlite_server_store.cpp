@@ -67,6 +67,7 @@ enum Slot : size_t {
     kRemoveVerifications,
     kMarkVerified,
     kAddSession,
+    kRemoveExpiredSessions,
     kSessionUser,
     kRemoveSession,
     kQuery,
@@ -90,6 +91,7 @@ constexpr const char* kSql[] = {
     "DELETE FROM verifications WHERE uid = ?1 OR token_hash = ?2",
     "UPDATE users SET verified = 1, password_hash = ?2 WHERE uid = ?1",
     "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)",
+    "DELETE FROM sessions WHERE uid = ?1 AND expires_at <= ?2",
     "SELECT u.uid, u.email FROM sessions s JOIN users u ON u.uid = s.uid WHERE s.token_hash = ?1 AND s.expires_at > ?2",
     "DELETE FROM sessions WHERE token_hash = ?1",
     "SELECT id, fields FROM documents WHERE owner = ?1 AND collection = ?2 ORDER BY id",
@@ -292,9 +294,11 @@ Outcome<std::optional<UserRecord>> SqliteServerStore::Verify(const std::string& 
     return Result::Ok(std::move(user));
 }
 
-Outcome<Done> SqliteServerStore::AddSession(const std::string& tokenHash, const std::string& uid, int64_t expiresAt) {
+Outcome<Done> SqliteServerStore::AddSession(const std::string& tokenHash, const std::string& uid, int64_t now, int64_t expiresAt) {
     std::lock_guard lock(mutex_);
-    const int code = Run(*connection_, kAddSession, [&](Statement& s) { s.Text(1, tokenHash).Text(2, uid).Int(3, expiresAt); });
+    int code = Run(*connection_, kAddSession, [&](Statement& s) { s.Text(1, tokenHash).Text(2, uid).Int(3, expiresAt); });
+    // A user's ended sessions are forgotten when they sign in again.
+    if (code == SQLITE_DONE) code = Run(*connection_, kRemoveExpiredSessions, [&](Statement& s) { s.Text(1, uid).Int(2, now); });
     if (code != SQLITE_DONE) return Fail<Done>(*connection_, code);
     return Ok();
 }

@@ -54,6 +54,9 @@ TEST_P(BadInputApi, MalformedRequestsAreRefusedAndStoreNothing) {
         EXPECT_NE(reply.body.value("error", "").find(c.says), std::string::npos) << c.what << ": " << reply.body.dump();
         EXPECT_EQ(reply.body.value("failure", ""), "Invalid") << c.what;
     }
+    // Media types ignore case, and may say their charset.
+    for (const char* type : {"Application/JSON", "application/json; charset=utf-8"})
+        EXPECT_EQ(Client().PostRaw("/query", "{\"collection\":\"Apps\",\"filters\":[{\"field\":\"ParentId\",\"value\":\"" + p.uid + "\"}]}", type, p.token).status, 200) << type;
     EXPECT_EQ(Client().Get("/documents/Nope/a", p.token).status, 400);
     EXPECT_EQ(Client().Get("/documents/Apps/a%2Fb", p.token).status, 404);  // the path is decoded first: no such route
     EXPECT_EQ(Client().Get("/nowhere").status, 404);

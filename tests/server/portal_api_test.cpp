@@ -146,6 +146,16 @@ TEST_P(PortalApi, ChangingThePasswordEndsOtherSessions) {
     EXPECT_EQ(SignIn("change@example.org", "a-new-password").uid, here.uid);
 }
 
+TEST_P(PortalApi, GuessingTheCurrentPasswordBacksOffLikeSigningIn) {
+    const Parent p = NewParent("guessed@example.org");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Client().Post("/password", {{"currentPassword", "guess-" + std::to_string(i)}, {"newPassword", "a-new-password"}}, p.token).status, 401);
+    const Reply throttled = Client().Post("/password", {{"currentPassword", "password123"}, {"newPassword", "a-new-password"}}, p.token);
+    EXPECT_EQ(throttled.status, 429);
+    EXPECT_FALSE(throttled.retryAfter.empty());
+    EXPECT_EQ(Client().Post("/sign-in", {{"email", "guessed@example.org"}, {"password", "password123"}}).status, 429);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, PortalApi, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 }  // namespace
