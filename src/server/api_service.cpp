@@ -165,6 +165,16 @@ std::optional<ApiService::Caller> ApiService::Authenticate(const ApiRequest& req
     return Caller{std::move(**user.value), *hash};
 }
 
+template <class Handle>
+ApiReply ApiService::Signed(const ApiRequest& request, Handle handle) {
+    ApiReply refusal;
+    const std::optional<Caller> caller = Authenticate(request, refusal);
+    if (!caller) return refusal;
+    ApiReply reply = handle(*caller);
+    reply.uid = caller->user.uid;
+    return reply;
+}
+
 // ---- the app's API ----
 
 ApiReply ApiService::SignIn(const ApiRequest& request) {
@@ -208,78 +218,63 @@ ApiReply ApiService::SignIn(const ApiRequest& request) {
 }
 
 ApiReply ApiService::SignOut(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    if (Outcome<Done> removed = store_.RemoveSession(caller->tokenHash); !removed.ok()) return FailureOf(removed);
-    reply = NoContent();
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        if (Outcome<Done> removed = store_.RemoveSession(caller.tokenHash); !removed.ok()) return FailureOf(removed);
+        return NoContent();
+    });
 }
 
 ApiReply ApiService::Session(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    reply = Ok(Value{{"uid", caller->user.uid}, {"email", caller->user.email}});
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        return Ok(Value{{"uid", caller.user.uid}, {"email", caller.user.email}});
+    });
 }
 
 ApiReply ApiService::Query(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    Outcome<Value> body = ParseBody(request.body);
-    if (!body.ok()) return FailureOf(body);
-    Outcome<QueryRequest> query = ReadQuery(*body.value);
-    if (!query.ok()) return FailureOf(query);
-    if (std::string problem = CheckCollection(query.value->collection); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    if (std::string problem = CheckFilters(query.value->filters); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    if (std::string problem = QueryAccessProblem(caller->user.uid, query.value->collection, query.value->filters); !problem.empty())
-        return FailureReply(StoreFailure::Denied, problem);
-    Outcome<std::vector<StoredDocument>> found = store_.Query(caller->user.uid, query.value->collection, query.value->filters);
-    if (!found.ok()) return FailureOf(found);
-    Value documents = Value::array();
-    for (const StoredDocument& document : *found.value) documents.push_back(DocumentJson(document));
-    reply = Ok(Value{{"documents", std::move(documents)}});
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        Outcome<Value> body = ParseBody(request.body);
+        if (!body.ok()) return FailureOf(body);
+        Outcome<QueryRequest> query = ReadQuery(*body.value);
+        if (!query.ok()) return FailureOf(query);
+        if (std::string problem = CheckCollection(query.value->collection); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        if (std::string problem = CheckFilters(query.value->filters); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        if (std::string problem = QueryAccessProblem(caller.user.uid, query.value->collection, query.value->filters); !problem.empty())
+            return FailureReply(StoreFailure::Denied, problem);
+        Outcome<std::vector<StoredDocument>> found = store_.Query(caller.user.uid, query.value->collection, query.value->filters);
+        if (!found.ok()) return FailureOf(found);
+        Value documents = Value::array();
+        for (const StoredDocument& document : *found.value) documents.push_back(DocumentJson(document));
+        return Ok(Value{{"documents", std::move(documents)}});
+    });
 }
 
 ApiReply ApiService::GetDocument(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    const std::string& collection = request.params.at(0);
-    const std::string& id = request.params.at(1);
-    if (std::string problem = CheckCollection(collection); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    if (std::string problem = embedded::CheckDocumentId(id); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    Outcome<std::optional<OwnedDocument>> found = store_.Get(collection, id);
-    if (!found.ok()) return FailureOf(found);
-    if (!*found.value) return NotFound("there is no document \"" + collection + "/" + id + "\"");
-    if ((*found.value)->owner != caller->user.uid)
-        return FailureReply(StoreFailure::Denied, "permission denied: the document \"" + collection + "/" + id + "\" belongs to another user");
-    reply = Ok(DocumentJson((*found.value)->document));
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        const std::string& collection = request.params.at(0);
+        const std::string& id = request.params.at(1);
+        if (std::string problem = CheckCollection(collection); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        if (std::string problem = embedded::CheckDocumentId(id); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        Outcome<std::optional<OwnedDocument>> found = store_.Get(collection, id);
+        if (!found.ok()) return FailureOf(found);
+        if (!*found.value) return NotFound("there is no document \"" + collection + "/" + id + "\"");
+        if ((*found.value)->owner != caller.user.uid)
+            return FailureReply(StoreFailure::Denied, "permission denied: the document \"" + collection + "/" + id + "\" belongs to another user");
+        return Ok(DocumentJson((*found.value)->document));
+    });
 }
 
 ApiReply ApiService::SetMerge(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    Outcome<Value> body = ParseBody(request.body);
-    if (!body.ok()) return FailureOf(body);
-    Outcome<SetMergeRequest> write = ReadSetMerge(*body.value);
-    if (!write.ok()) return FailureOf(write);
-    const SetMergeRequest& w = *write.value;
-    if (std::string problem = CheckWrite(w.collection, w.id, w.fields); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    Outcome<bool> applied = store_.SetMerge(caller->user.uid, w.collection, w.id, w.fields, w.writeId);
-    if (!applied.ok()) return FailureOf(applied);
-    reply = Ok(Value{{"applied", *applied.value}});
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        Outcome<Value> body = ParseBody(request.body);
+        if (!body.ok()) return FailureOf(body);
+        Outcome<SetMergeRequest> write = ReadSetMerge(*body.value);
+        if (!write.ok()) return FailureOf(write);
+        const SetMergeRequest& w = *write.value;
+        if (std::string problem = CheckWrite(w.collection, w.id, w.fields); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        Outcome<bool> applied = store_.SetMerge(caller.user.uid, w.collection, w.id, w.fields, w.writeId);
+        if (!applied.ok()) return FailureOf(applied);
+        return Ok(Value{{"applied", *applied.value}});
+    });
 }
 
 // ---- the portal's API ----
@@ -377,36 +372,34 @@ ApiReply ApiService::Verify(const ApiRequest& request) {
 }
 
 ApiReply ApiService::ChangePassword(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    Outcome<Value> body = ParseBody(request.body);
-    if (!body.ok()) return FailureOf(body);
-    Outcome<PasswordChange> change = ReadPasswordChange(*body.value);
-    if (!change.ok()) return FailureOf(change);
-    // A stolen token must not let anyone guess the password faster than signing in would.
-    const std::string emailKey = "email:" + EmailKey(caller->user.email);
-    const int64_t now = Now();
-    if (const int64_t wait = emails_.Wait(emailKey, now); wait > 0) {
-        reply = FailureReply(StoreFailure::Throttled, kThrottled);
-        reply.retryAfter = wait;
-        return reply;
-    }
-    Outcome<std::optional<Account>> account = store_.FindAccount(EmailKey(caller->user.email));
-    if (!account.ok()) return FailureOf(account);
-    if (!*account.value || !Verified((*account.value)->passwordHash, change.value->current)) {
-        emails_.Failed(emailKey, now);
-        return FailureReply(StoreFailure::BadPassword, "the current password is not right");
-    }
-    if (std::string problem = CheckNewPassword(change.value->replacement); !problem.empty())
-        return FailureReply(StoreFailure::Invalid, problem);
-    const std::optional<std::string> hash = Hash(change.value->replacement);
-    if (!hash) return FailureReply(StoreFailure::Unavailable, "not enough memory to hash the password");
-    // Other devices sign in again; this one stays signed in.
-    if (Outcome<Done> set = store_.SetPassword(caller->user.uid, *hash, caller->tokenHash); !set.ok()) return FailureOf(set);
-    reply = NoContent();
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        ApiReply reply;
+        Outcome<Value> body = ParseBody(request.body);
+        if (!body.ok()) return FailureOf(body);
+        Outcome<PasswordChange> change = ReadPasswordChange(*body.value);
+        if (!change.ok()) return FailureOf(change);
+        // A stolen token must not let anyone guess the password faster than signing in would.
+        const std::string emailKey = "email:" + EmailKey(caller.user.email);
+        const int64_t now = Now();
+        if (const int64_t wait = emails_.Wait(emailKey, now); wait > 0) {
+            reply = FailureReply(StoreFailure::Throttled, kThrottled);
+            reply.retryAfter = wait;
+            return reply;
+        }
+        Outcome<std::optional<Account>> account = store_.FindAccount(EmailKey(caller.user.email));
+        if (!account.ok()) return FailureOf(account);
+        if (!*account.value || !Verified((*account.value)->passwordHash, change.value->current)) {
+            emails_.Failed(emailKey, now);
+            return FailureReply(StoreFailure::BadPassword, "the current password is not right");
+        }
+        if (std::string problem = CheckNewPassword(change.value->replacement); !problem.empty())
+            return FailureReply(StoreFailure::Invalid, problem);
+        const std::optional<std::string> hash = Hash(change.value->replacement);
+        if (!hash) return FailureReply(StoreFailure::Unavailable, "not enough memory to hash the password");
+        // Other devices sign in again; this one stays signed in.
+        if (Outcome<Done> set = store_.SetPassword(caller.user.uid, *hash, caller.tokenHash); !set.ok()) return FailureOf(set);
+        return NoContent();
+    });
 }
 
 std::optional<StoredDocument> ApiService::OwnChild(const Caller& caller, const std::string& childId, ApiReply& reply) {
@@ -429,142 +422,129 @@ std::optional<StoredDocument> ApiService::OwnChild(const Caller& caller, const s
 }
 
 ApiReply ApiService::Children(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    Outcome<std::vector<StoredDocument>> found = store_.Query(caller->user.uid, kChildInfo, {{kParentId, caller->user.uid}});
-    if (!found.ok()) return FailureOf(found);
-    Value children = Value::array();
-    for (const StoredDocument& child : *found.value) children.push_back({{"id", child.id}, {"nick", NickOf(child)}});
-    reply = Ok(Value{{"children", std::move(children)}, {"email", caller->user.email}});
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        Outcome<std::vector<StoredDocument>> found = store_.Query(caller.user.uid, kChildInfo, {{kParentId, caller.user.uid}});
+        if (!found.ok()) return FailureOf(found);
+        Value children = Value::array();
+        for (const StoredDocument& child : *found.value) children.push_back({{"id", child.id}, {"nick", NickOf(child)}});
+        return Ok(Value{{"children", std::move(children)}, {"email", caller.user.email}});
+    });
 }
 
 ApiReply ApiService::AddChild(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    Outcome<Value> body = ParseBody(request.body);
-    if (!body.ok()) return FailureOf(body);
-    Outcome<std::string> nick = ReadString(*body.value, "nick");
-    if (!nick.ok()) return FailureOf(nick);
-    const std::string trimmed = embedded::Trimmed(*nick.value);
-    if (std::string problem = CheckNick(trimmed); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    const std::string id = embedded::RandomAlphanumeric(kChildIdLength);
-    Outcome<bool> added = store_.SetMerge(caller->user.uid, kChildInfo, id, {{kParentId, caller->user.uid}, {kChildNick, trimmed}}, "");
-    if (!added.ok()) return FailureOf(added);
-    reply = ApiReply{201, Value{{"id", id}, {"nick", trimmed}}, 0, caller->user.uid};
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        Outcome<Value> body = ParseBody(request.body);
+        if (!body.ok()) return FailureOf(body);
+        Outcome<std::string> nick = ReadString(*body.value, "nick");
+        if (!nick.ok()) return FailureOf(nick);
+        const std::string trimmed = embedded::Trimmed(*nick.value);
+        if (std::string problem = CheckNick(trimmed); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        const std::string id = embedded::RandomAlphanumeric(kChildIdLength);
+        Outcome<bool> added = store_.SetMerge(caller.user.uid, kChildInfo, id, {{kParentId, caller.user.uid}, {kChildNick, trimmed}}, "");
+        if (!added.ok()) return FailureOf(added);
+        return ApiReply{201, Value{{"id", id}, {"nick", trimmed}}, 0, caller.user.uid};
+    });
 }
 
 ApiReply ApiService::RenameChild(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    if (!OwnChild(*caller, request.params.at(0), reply)) return reply;
-    Outcome<Value> body = ParseBody(request.body);
-    if (!body.ok()) return FailureOf(body);
-    Outcome<std::string> nick = ReadString(*body.value, "nick");
-    if (!nick.ok()) return FailureOf(nick);
-    const std::string trimmed = embedded::Trimmed(*nick.value);
-    if (std::string problem = CheckNick(trimmed); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
-    Outcome<bool> set = store_.SetMerge(caller->user.uid, kChildInfo, request.params[0], {{kChildNick, trimmed}}, "");
-    if (!set.ok()) return FailureOf(set);
-    reply = Ok(Value{{"id", request.params[0]}, {"nick", trimmed}});
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        ApiReply reply;
+        if (!OwnChild(caller, request.params.at(0), reply)) return reply;
+        Outcome<Value> body = ParseBody(request.body);
+        if (!body.ok()) return FailureOf(body);
+        Outcome<std::string> nick = ReadString(*body.value, "nick");
+        if (!nick.ok()) return FailureOf(nick);
+        const std::string trimmed = embedded::Trimmed(*nick.value);
+        if (std::string problem = CheckNick(trimmed); !problem.empty()) return FailureReply(StoreFailure::Invalid, problem);
+        Outcome<bool> set = store_.SetMerge(caller.user.uid, kChildInfo, request.params[0], {{kChildNick, trimmed}}, "");
+        if (!set.ok()) return FailureOf(set);
+        return Ok(Value{{"id", request.params[0]}, {"nick", trimmed}});
+    });
 }
 
 ApiReply ApiService::RemoveChild(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    if (!OwnChild(*caller, request.params.at(0), reply)) return reply;
-    Outcome<bool> removed = store_.RemoveChild(caller->user.uid, request.params[0]);
-    if (!removed.ok()) return FailureOf(removed);
-    if (!*removed.value) return NotFound("you have no child with the id \"" + request.params[0] + "\"");
-    reply = NoContent();
-    reply.uid = caller->user.uid;
-    return reply;
+    return Signed(request, [&](const Caller& caller) {
+        ApiReply reply;
+        if (!OwnChild(caller, request.params.at(0), reply)) return reply;
+        Outcome<bool> removed = store_.RemoveChild(caller.user.uid, request.params[0]);
+        if (!removed.ok()) return FailureOf(removed);
+        if (!*removed.value) return NotFound("you have no child with the id \"" + request.params[0] + "\"");
+        return NoContent();
+    });
 }
 
 ApiReply ApiService::ChildProgress(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    const std::optional<StoredDocument> child = OwnChild(*caller, request.params.at(0), reply);
-    if (!child) return reply;
-    const std::vector<Filter> filters{{kParentId, caller->user.uid}, {kChildId, child->id}};
-    Outcome<std::vector<StoredDocument>> overall = store_.Query(caller->user.uid, "AppProgress", filters);
-    if (!overall.ok()) return FailureOf(overall);
-    Outcome<std::vector<StoredDocument>> detail = store_.Query(caller->user.uid, "AppExpProgress", filters);
-    if (!detail.ok()) return FailureOf(detail);
+    return Signed(request, [&](const Caller& caller) {
+        ApiReply reply;
+        const std::optional<StoredDocument> child = OwnChild(caller, request.params.at(0), reply);
+        if (!child) return reply;
+        const std::vector<Filter> filters{{kParentId, caller.user.uid}, {kChildId, child->id}};
+        Outcome<std::vector<StoredDocument>> overall = store_.Query(caller.user.uid, "AppProgress", filters);
+        if (!overall.ok()) return FailureOf(overall);
+        Outcome<std::vector<StoredDocument>> detail = store_.Query(caller.user.uid, "AppExpProgress", filters);
+        if (!detail.ok()) return FailureOf(detail);
 
-    // One subject per app: its overall percent, and each experiment's percent and steps.
-    std::map<std::string, Value> subjects;
-    const auto subject = [&subjects](const std::string& app) -> Value& {
-        Value& entry = subjects[app];
-        if (entry.is_null()) entry = Value{{"app", app}, {"percent", 0}, {"experiments", Value::array()}};
-        return entry;
-    };
-    for (const StoredDocument& document : *overall.value)
-        for (const auto& [name, value] : document.fields)
-            if (name != kParentId && name != kChildId) subject(name)["percent"] = std::max(IntOf(value), subject(name)["percent"].get<int64_t>());
-    for (const StoredDocument& document : *detail.value) {
-        const auto app = document.fields.find("AppId");
-        const auto experiments = document.fields.find("Experiments");
-        if (app == document.fields.end() || experiments == document.fields.end() || !experiments->second.is_string()) continue;
-        const Value record = Value::parse(experiments->second.get<std::string>(), nullptr, false);
-        if (!record.is_object()) continue;
-        Value& entry = subject(backend::TextOf(app->second));
-        if (const auto total = record.find("TotalProgress"); total != record.end())
-            entry["percent"] = std::max(IntOf(*total), entry["percent"].get<int64_t>());
-        const auto list = record.find("Experiments");
-        if (list == record.end() || !list->is_object()) continue;
-        for (const auto& [name, experiment] : list->items()) {
-            Value steps = Value::array();
-            int64_t percent = 0;
-            if (experiment.is_object()) {
-                if (const auto viewed = experiment.find("ExperimentViewedList"); viewed != experiment.end() && viewed->is_array())
-                    for (const Value& step : *viewed) steps.push_back(backend::TextOf(step));
-                if (const auto p = experiment.find("TotalExperiments"); p != experiment.end()) percent = IntOf(*p);
+        // One subject per app: its overall percent, and each experiment's percent and steps.
+        std::map<std::string, Value> subjects;
+        const auto subject = [&subjects](const std::string& app) -> Value& {
+            Value& entry = subjects[app];
+            if (entry.is_null()) entry = Value{{"app", app}, {"percent", 0}, {"experiments", Value::array()}};
+            return entry;
+        };
+        for (const StoredDocument& document : *overall.value)
+            for (const auto& [name, value] : document.fields)
+                if (name != kParentId && name != kChildId) subject(name)["percent"] = std::max(IntOf(value), subject(name)["percent"].get<int64_t>());
+        for (const StoredDocument& document : *detail.value) {
+            const auto app = document.fields.find("AppId");
+            const auto experiments = document.fields.find("Experiments");
+            if (app == document.fields.end() || experiments == document.fields.end() || !experiments->second.is_string()) continue;
+            const Value record = Value::parse(experiments->second.get<std::string>(), nullptr, false);
+            if (!record.is_object()) continue;
+            Value& entry = subject(backend::TextOf(app->second));
+            if (const auto total = record.find("TotalProgress"); total != record.end())
+                entry["percent"] = std::max(IntOf(*total), entry["percent"].get<int64_t>());
+            const auto list = record.find("Experiments");
+            if (list == record.end() || !list->is_object()) continue;
+            for (const auto& [name, experiment] : list->items()) {
+                Value steps = Value::array();
+                int64_t percent = 0;
+                if (experiment.is_object()) {
+                    if (const auto viewed = experiment.find("ExperimentViewedList"); viewed != experiment.end() && viewed->is_array())
+                        for (const Value& step : *viewed) steps.push_back(backend::TextOf(step));
+                    if (const auto p = experiment.find("TotalExperiments"); p != experiment.end()) percent = IntOf(*p);
+                }
+                entry["experiments"].push_back({{"name", name}, {"percent", std::clamp<int64_t>(percent, 0, 100)}, {"steps", std::move(steps)}});
             }
-            entry["experiments"].push_back({{"name", name}, {"percent", std::clamp<int64_t>(percent, 0, 100)}, {"steps", std::move(steps)}});
         }
-    }
-    Value list = Value::array();
-    for (auto& [name, entry] : subjects) {
-        entry["percent"] = std::clamp<int64_t>(entry["percent"].get<int64_t>(), 0, 100);
-        list.push_back(std::move(entry));
-    }
-    reply = Ok(Value{{"child", {{"id", child->id}, {"nick", NickOf(*child)}}}, {"subjects", std::move(list)}});
-    reply.uid = caller->user.uid;
-    return reply;
+        Value list = Value::array();
+        for (auto& [name, entry] : subjects) {
+            entry["percent"] = std::clamp<int64_t>(entry["percent"].get<int64_t>(), 0, 100);
+            list.push_back(std::move(entry));
+        }
+        return Ok(Value{{"child", {{"id", child->id}, {"nick", NickOf(*child)}}}, {"subjects", std::move(list)}});
+    });
 }
 
 ApiReply ApiService::ExportChild(const ApiRequest& request) {
-    ApiReply reply;
-    const std::optional<Caller> caller = Authenticate(request, reply);
-    if (!caller) return reply;
-    const std::optional<StoredDocument> child = OwnChild(*caller, request.params.at(0), reply);
-    if (!child) return reply;
-    Value documents = Value::array();
-    Value info = DocumentJson(*child);
-    info["collection"] = kChildInfo;
-    documents.push_back(std::move(info));
-    for (const std::string& collection : KnownCollections()) {
-        Outcome<std::vector<StoredDocument>> found = store_.Query(caller->user.uid, collection, {{kParentId, caller->user.uid}, {kChildId, child->id}});
-        if (!found.ok()) return FailureOf(found);
-        for (const StoredDocument& document : *found.value) {
-            Value entry = DocumentJson(document);
-            entry["collection"] = collection;
-            documents.push_back(std::move(entry));
+    return Signed(request, [&](const Caller& caller) {
+        ApiReply reply;
+        const std::optional<StoredDocument> child = OwnChild(caller, request.params.at(0), reply);
+        if (!child) return reply;
+        Value documents = Value::array();
+        Value info = DocumentJson(*child);
+        info["collection"] = kChildInfo;
+        documents.push_back(std::move(info));
+        for (const std::string& collection : KnownCollections()) {
+            Outcome<std::vector<StoredDocument>> found = store_.Query(caller.user.uid, collection, {{kParentId, caller.user.uid}, {kChildId, child->id}});
+            if (!found.ok()) return FailureOf(found);
+            for (const StoredDocument& document : *found.value) {
+                Value entry = DocumentJson(document);
+                entry["collection"] = collection;
+                documents.push_back(std::move(entry));
+            }
         }
-    }
-    reply = Ok(Value{{"child", {{"id", child->id}, {"nick", NickOf(*child)}}}, {"exportedAt", Now()}, {"documents", std::move(documents)}});
-    reply.uid = caller->user.uid;
-    return reply;
+        return Ok(Value{{"child", {{"id", child->id}, {"nick", NickOf(*child)}}}, {"exportedAt", Now()}, {"documents", std::move(documents)}});
+    });
 }
 
 }  // namespace lp::server

@@ -73,6 +73,9 @@ private:
     };
     // The caller of a request with a valid session; else `reply` holds the refusal.
     std::optional<Caller> Authenticate(const ApiRequest& request, ApiReply& reply);
+    // What `handle(caller)` answers for a signed-in caller (and the log learns who it was).
+    template <class Handle>
+    ApiReply Signed(const ApiRequest& request, Handle handle);
     // The caller's own child of that id; else `reply` holds a 404.
     std::optional<StoredDocument> OwnChild(const Caller& caller, const std::string& childId, ApiReply& reply);
     std::optional<std::string> Hash(const std::string& password);

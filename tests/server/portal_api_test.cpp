@@ -43,7 +43,9 @@ TEST_P(PortalApi, RegistrationIsConfirmedByTheLinkInTheMail) {
                   std::filesystem::perms::others_read,
               std::filesystem::perms::none);
 
-    EXPECT_EQ(Client().Post("/verify", {{"token", token.substr(0, 42) + "A"}}).status, 400);
+    std::string altered = token;
+    altered[0] = altered[0] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(Client().Post("/verify", {{"token", altered}}).status, 400);
     const Reply verified = Client().Post("/verify", {{"token", token}});
     ASSERT_EQ(verified.status, 200) << verified.text;
     EXPECT_EQ(verified.body["email"], "Family@Example.org");
