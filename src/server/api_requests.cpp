@@ -56,6 +56,8 @@ Outcome<Value> ParseBody(std::string_view body) {
         parsed = Value::parse(body);
     } catch (const Value::parse_error& e) {
         return Invalid<Value>("the body is not JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const Value::out_of_range&) {
+        return Invalid<Value>("the body holds a number beyond what a double can hold");
     }
     if (!parsed.is_object()) return Invalid<Value>("the body must be a JSON object");
     return Outcome<Value>::Ok(std::move(parsed));
@@ -106,9 +108,8 @@ Outcome<SetMergeRequest> ReadSetMerge(const Value& body) {
     }
     if (const Value* writeId = Member(body, "writeId"); writeId && !writeId->is_null()) {
         if (!writeId->is_string()) return Invalid<SetMergeRequest>(MustBeString("writeId"));
-        request.writeId = writeId->get<std::string>();
-        if (request.writeId.empty() || request.writeId.size() > kMaxWriteIdBytes ||
-            !backend::embedded::CheckDocumentId(request.writeId).empty())
+        request.writeId = writeId->get<std::string>();  // "" as none
+        if (!request.writeId.empty() && (request.writeId.size() > kMaxWriteIdBytes || !backend::embedded::CheckDocumentId(request.writeId).empty()))
             return Invalid<SetMergeRequest>("\"writeId\" must be 1 to 128 characters of A-Z, a-z, 0-9, '_' and '-'");
     }
     return Outcome<SetMergeRequest>::Ok(std::move(request));

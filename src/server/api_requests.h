@@ -23,7 +23,7 @@ struct QueryRequest {
 struct SetMergeRequest {
     std::string collection, id;
     Fields fields;
-    std::string writeId;  // "" when the client sent none
+    std::string writeId;  // "" when the client sent none (or null, or "")
 };
 struct PasswordChange {
     std::string current, replacement;

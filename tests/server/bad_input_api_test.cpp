@@ -36,6 +36,7 @@ TEST_P(BadInputApi, MalformedRequestsAreRefusedAndStoreNothing) {
         {"empty field name", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"\":1}}", 400, "field name is empty"},
         {"NUL in a value", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":\"a\\u0000b\"}}", 400, "NUL"},
         {"integer too big", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":18446744073709551615}}", 400, "64-bit"},
+        {"number beyond a double", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":4E444}}", 400, "beyond"},
         {"invalid UTF-8", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":\"\xff\"}}", 400, "not JSON"},
         {"too deep", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":" + deep + "}}", 400, "deeper"},
         {"too large", "/set-merge", "{\"collection\":\"Apps\",\"id\":\"a\",\"fields\":{\"ParentId\":\"" + p.uid + "\",\"x\":\"" + std::string(3 << 20, 'x') + "\"}}", 413, "larger"},
