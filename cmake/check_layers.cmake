@@ -20,8 +20,9 @@ set(library_stb "stb")
 set(library_FreeType "ft2build;freetype")
 set(library_cairo "cairo;cairo-pdf")
 set(library_zlib "zlib")
-set(library_cpp-httplib "httplib")
-set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType cairo zlib cpp-httplib)
+set(library_httplib "httplib")
+set(library_pqxx "pqxx;libpq-fe")
+set(libraries OpenCV FFmpeg SDL SQLite libsodium GL glTF stb FreeType cairo zlib httplib pqxx)
 
 # Every folder of the table, with the row it belongs to.
 set(all_dirs "")
