@@ -149,22 +149,57 @@ void DescriptorIndex::Build() {
     stamp_ = 0;
 }
 
-// Calls visit(entry) for every entry in the query's buckets; visit returns the bits it still
-// wants compared, or nothing. Entries turn up once per table they share with the query.
+// Calls visit(entry, distance) for every entry in the query's buckets, until it returns false;
+// `distance` gives the bits it differs by, when asked. Entries turn up once per table they
+// share with the query.
+// The buckets lie scattered over tables far larger than the caches: each group of tables first
+// asks for every bucket bound it will read, then for every bucket's entries, then for their
+// descriptors, so that the memory waits overlap instead of following one another.
 template <class Visit>
 LP_HAMMING_TARGET void DescriptorIndex::Probe(const uint64_t* query, Visit&& visit) const {
     if (entries_.empty()) return;
-    const int flips = options_.probeNeighbours ? options_.keyBits : 0;
-    for (size_t t = 0; t < bits_.size(); ++t) {
-        const uint32_t key = Key(static_cast<int>(t), query);
-        const uint32_t* offsets = offsets_[t].data();
-        const uint32_t* bucket = buckets_[t].data();
-        for (int f = -1; f < flips; ++f) {
-            const uint32_t k = f < 0 ? key : key ^ (1u << f);
-            for (uint32_t i = offsets[k], end = offsets[k + 1]; i < end; ++i) {
-                const uint32_t e = bucket[i];
-                visit(static_cast<int>(e), [&] { return Hamming(query, &words_[size_t{e} * kWords]); });
+    constexpr size_t kGroup = 8, kMaxProbes = 25, kMaxEntries = 512;
+    const size_t probes = options_.probeNeighbours ? size_t(options_.keyBits) + 1 : 1;
+    uint32_t keys[kGroup * kMaxProbes];
+    uint32_t found[kMaxEntries];
+    for (size_t first = 0; first < bits_.size(); first += kGroup) {
+        const size_t tables = std::min(kGroup, bits_.size() - first);
+        for (size_t t = 0; t < tables; ++t) {
+            const uint32_t key = Key(static_cast<int>(first + t), query);
+            const uint32_t* offsets = offsets_[first + t].data();
+            for (size_t p = 0; p < probes; ++p) {
+                const uint32_t k = p == 0 ? key : key ^ (1u << (p - 1));
+                keys[t * probes + p] = k;
+                __builtin_prefetch(offsets + k);
             }
+        }
+        for (size_t t = 0; t < tables; ++t) {
+            const uint32_t* offsets = offsets_[first + t].data();
+            const uint32_t* bucket = buckets_[first + t].data();
+            for (size_t p = 0; p < probes; ++p)
+                if (const uint32_t k = keys[t * probes + p]; offsets[k] != offsets[k + 1]) __builtin_prefetch(bucket + offsets[k]);
+        }
+        size_t n = 0;
+        for (size_t t = 0; t < tables; ++t) {
+            const uint32_t* offsets = offsets_[first + t].data();
+            const uint32_t* bucket = buckets_[first + t].data();
+            for (size_t p = 0; p < probes; ++p) {
+                const uint32_t k = keys[t * probes + p];
+                for (uint32_t i = offsets[k], end = offsets[k + 1]; i < end; ++i) {
+                    const uint32_t e = bucket[i];
+                    if (n == kMaxEntries) {
+                        if (!visit(static_cast<int>(e), [&] { return Hamming(query, &words_[size_t{e} * kWords]); })) return;
+                        continue;
+                    }
+                    __builtin_prefetch(&words_[size_t{e} * kWords]);
+                    __builtin_prefetch(&entries_[e]);
+                    found[n++] = e;
+                }
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t e = found[i];
+            if (!visit(static_cast<int>(e), [&] { return Hamming(query, &words_[size_t{e} * kWords]); })) return;
         }
     }
 }
@@ -180,18 +215,37 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
     }
     Probe(q, [&](int e, auto distance) {
         const int page = entries_[static_cast<size_t>(e)].target;
-        if (skip && (*skip)[static_cast<size_t>(page)]) return;
+        if (skip && (*skip)[static_cast<size_t>(page)]) return true;
         const int d = distance();
-        if (d > maxDistance) return;
+        if (d > maxDistance) return true;
         uint32_t& seen = pageStamp_[static_cast<size_t>(page)];
         uint32_t& slot = pageSlot_[static_cast<size_t>(page)];
         if (seen != stamp_) {
             seen = stamp_;
             slot = static_cast<uint32_t>(pages.size());
-            pages.push_back({page, d});
+            pages.push_back({page, d, e});
         } else if (d < pages[slot].distance) {
             pages[slot].distance = d;
+            pages[slot].entry = e;
         }
+        return true;
+    });
+}
+
+void DescriptorIndex::PagesWithin(const uint8_t* query, int maxDistance, size_t most, std::vector<PageHit>& pages) const {
+    uint64_t q[kWords];
+    std::memcpy(q, query, kDescriptorBytes);
+    pages.clear();
+    Probe(q, [&](int e, auto distance) {
+        const int d = distance();
+        if (d > maxDistance) return true;
+        const int page = entries_[static_cast<size_t>(e)].target;
+        const auto known = std::find_if(pages.begin(), pages.end(), [&](const PageHit& h) { return h.page == page; });
+        if (known == pages.end())
+            pages.push_back({page, d, e});
+        else if (d < known->distance)
+            *known = {page, d, e};
+        return pages.size() <= most;
     });
 }
 
@@ -202,6 +256,7 @@ void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<st
     Probe(q, [&](int e, auto distance) {
         const int d = distance();
         if (d <= maxDistance) found.emplace_back(e, d);
+        return true;
     });
 }
 
