@@ -59,7 +59,7 @@ struct DetectorOptions {
     // matched in full (fewer for a camera, which shows the page again next frame), and the
     // others when this many of their votes agree, over this share of the page: chance votes
     // seldom do.
-    int fullMatches = 3;
+    int fullMatches = 4;
     int liveFullMatches = 1;
     int strongVotes = 10;
     double strongSpread = 0.02;
