@@ -101,6 +101,10 @@ std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const i
     const int directions = options_.slantDirections;
     // A camera shows the page again: it looks again only along a squeeze it has seen.
     const bool live = looks == Looks::OneSlant;
+    // Among many pages a steep page's few head-on votes are drowned, and nothing marks it: a
+    // still picture of a large book is looked at slanted whenever a page drew votes.
+    if (!live && slant_ == Slant::None && candidateCount_ > 0 && int(targets_.size()) >= options_.slantAlwaysFrom)
+        slant_ = Slant::Every;
     if (slant_ == Slant::None || (live && slant_ != Slant::Along) || directions <= 0) return std::nullopt;
 
     // Seen straighter, a steep page's features describe like its own. Pages already turned down
@@ -147,6 +151,7 @@ void Detector::DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t 
 bool Detector::LookHeadOn(const cv::Mat& gray, std::span<const int> skip) {
     candidateCount_ = 0;
     poses_.clear();
+    turnedDown_.clear();
     slant_ = Slant::None;
     slantedLooks_ = 0;
     headOn_ = true;
@@ -362,11 +367,21 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
     if (cv::contourArea(hullCorners_) < options_.minInlierSpread * view.visibleArea)
         return seed ? Verdict::NoPose : unsettled();
     if (!seed) poses_.push_back({h, target});
+    // Turned down there already in this frame (a slanted look finds the same pose again).
+    const auto near = [&](const Quad& q) {
+        for (size_t k = 0; k < 4; ++k)
+            if (cv::norm(q[k] - view.corners[k]) > options_.samePosePixels) return false;
+        return true;
+    };
+    for (const auto& [turned, corners] : turnedDown_)
+        if (turned == target && near(corners)) return Verdict::NotThisPage;
 
     // Pulled onto the frame's pixels, then the page's picture against the frame's.
     PageAppearance& appearance = Appearance(target);
+    const Quad guidedCorners = view.corners;
     const auto notThisPage = [&] {
         lastPose_ = h;
+        turnedDown_.emplace_back(target, guidedCorners);
         return Verdict::NotThisPage;
     };
     // Not one of the page's own cells looks anything like it, even before the pose is pulled

@@ -75,6 +75,9 @@ struct DetectorOptions {
     float seedRadius = 12;       // frame pixels around where a page keypoint should land: rough
     float guidedRadius = 6;      // and in the last round
     int minInliers = 20;         // of the guided matches, under the final homography
+    // A page turned down at a pose is not judged again in the same frame where its corners
+    // land within this many pixels of where they did.
+    double samePosePixels = 8;
     double minInlierSpread = 0.02;  // inliers' hull against the page's visible area
     double minAgreement = 0.65;  // of the page's textured cells in view, those that look right
     int minAgreementCells = 6;
@@ -106,6 +109,9 @@ struct DetectorOptions {
     // share of the page) and whose blind matches agree on a first homography, both too weakly to
     // go on with (or votes that agree strongly, as strongVotes): the marks of a page seen too
     // steeply.
+    // A still picture of a book of this many pages or more takes them whenever a page drew votes
+    // head-on: among so many, a steep page's own votes are drowned.
+    int slantAlwaysFrom = 200;
     double slantForeshortening = 0.7;
     int slantVotes = 6;
     double slantSpread = 0.015;
@@ -210,6 +216,7 @@ private:
     HomographyFit fit_;
     std::vector<uint8_t> fitInliers_;
     std::vector<FoundPose> poses_;
+    std::vector<std::pair<int, Quad>> turnedDown_;  // pages turned down this frame, where
     // A rival the frame showed rather than the page matched, at the page's pose: matched next.
     std::optional<FoundPose> shownRival_;
     std::vector<int> rivalsTried_;

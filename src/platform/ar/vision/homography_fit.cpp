@@ -55,6 +55,16 @@ int HypothesesNeeded(double confidence, double outliers, int wanted) {
     return denom >= 0 || -num >= wanted * (-denom) ? wanted : int(std::lround(num / denom));
 }
 
+// Whether `h` sends `from` within sqrt(pixels2) of `to`.
+bool Within(const cv::Matx33d& h, cv::Point2f from, cv::Point2f to, double pixels2) {
+    const double x = from.x, y = from.y;
+    const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
+    if (!(w != 0)) return false;
+    const double dx = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w - to.x;
+    const double dy = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w - to.y;
+    return dx * dx + dy * dy <= pixels2;
+}
+
 }  // namespace
 
 int HomographyFit::Score(const cv::Matx33d& h, double pixels2, int toBeat) {
@@ -65,12 +75,7 @@ int HomographyFit::Score(const cv::Matx33d& h, double pixels2, int toBeat) {
     for (int i = 0; i < n; ++i) {
         // Past hope of beating the best: its count no longer matters.
         if (count + (n - i) <= toBeat) return count;
-        const double x = from[size_t(i)].x, y = from[size_t(i)].y;
-        const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);
-        if (!(w != 0)) continue;
-        const double dx = (h(0, 0) * x + h(0, 1) * y + h(0, 2)) / w - to[size_t(i)].x;
-        const double dy = (h(1, 0) * x + h(1, 1) * y + h(1, 2)) / w - to[size_t(i)].y;
-        count += dx * dx + dy * dy <= pixels2;
+        count += Within(h, from[size_t(i)], to[size_t(i)], pixels2);
     }
     return count;
 }
@@ -116,12 +121,7 @@ int HomographyFit::Fit(const std::vector<cv::Point2f>& from, const std::vector<c
     keptFrom_.clear();
     keptTo_.clear();
     for (int i = 0; i < n; ++i) {
-        const double x = from[size_t(i)].x, y = from[size_t(i)].y;
-        const double w = bestH(2, 0) * x + bestH(2, 1) * y + bestH(2, 2);
-        if (!(w != 0)) continue;
-        const double dx = (bestH(0, 0) * x + bestH(0, 1) * y + bestH(0, 2)) / w - to[size_t(i)].x;
-        const double dy = (bestH(1, 0) * x + bestH(1, 1) * y + bestH(1, 2)) / w - to[size_t(i)].y;
-        if (dx * dx + dy * dy > pixels2) continue;
+        if (!Within(bestH, from[size_t(i)], to[size_t(i)], pixels2)) continue;
         inliers[size_t(i)] = 1;
         keptFrom_.push_back(from[size_t(i)]);
         keptTo_.push_back(to[size_t(i)]);

@@ -82,10 +82,11 @@ BookSharing FindSharing(const std::vector<TargetRecord>& pages, int maxRivals) {
                 others.erase(std::remove_if(others.begin(), others.end(), [&](const auto& h) { return h.page == int(p); }),
                              others.end());
                 if (others.size() > few) continue;
-                for (const auto& o : others)
-                    if (o.distance <= kSameFeature)
-                        links.push_back({o.page, shared[size_t(o.page)].keypoints[size_t(index.entry(o.entry).keypoint)].pt,
-                                         record.keypoints[i].pt, i});
+                for (const auto& o : others) {
+                    if (o.distance > kSameFeature) continue;
+                    links.push_back({o.page, shared[size_t(o.page)].keypoints[size_t(index.entry(o.entry).keypoint)].pt,
+                                     record.keypoints[i].pt, i});
+                }
             }
             std::sort(links.begin(), links.end());
             std::vector<Rival>& found = book.rivals[p];
@@ -119,6 +120,7 @@ BookSharing FindSharing(const std::vector<TargetRecord>& pages, int maxRivals) {
     std::vector<std::jthread> workers;
     for (size_t i = 1; i < threads; ++i) workers.emplace_back(findPages);
     findPages();
+    workers.clear();  // joined before `book` is handed back
     return book;
 }
 
