@@ -62,12 +62,12 @@ Voting VotingOf(std::span<const TargetRecord* const> records, bool skipShared) {
     constexpr size_t kSample = 4000;
     Voting v;
     for (const TargetRecord* r : records)
-        for (size_t i = 0; i < size_t(r->descriptors.rows); ++i) v.count += !(skipShared && IsShared(r->keypoints[i]));
+        for (size_t i = 0; i < size_t(r->descriptors.rows); ++i) v.count += !(skipShared && !Votes(r->keypoints[i]));
     const size_t step = std::max<size_t>(1, v.count / kSample);
     size_t n = 0;
     for (const TargetRecord* r : records)
         for (int i = 0; i < r->descriptors.rows; ++i) {
-            if (skipShared && IsShared(r->keypoints[size_t(i)])) continue;
+            if (skipShared && !Votes(r->keypoints[size_t(i)])) continue;
             if (n++ % step == 0) v.sample.push_back(r->descriptors.ptr(i));
         }
     return v;
@@ -184,7 +184,7 @@ void DescriptorIndex::Build(const IndexKeys* keys) {
         targetFirst_[size_t(target)] = book.firstEntry + int(book.target.size());
         for (int i = 0; i < record->descriptors.rows; ++i) {
             book.target.push_back(target);
-            voting.push_back(!(options_.skipShared && IsShared(record->keypoints[size_t(i)])));
+            voting.push_back(!(options_.skipShared && !Votes(record->keypoints[size_t(i)])));
         }
         oneBlock = oneBlock && record->descriptors.isContinuous() && (!previous || IsBlockAfter(*previous, record->descriptors));
         previous = &record->descriptors;
@@ -292,7 +292,7 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
         stamp_ = 1;
     }
     for (const Book& book : books_)
-        Probe(book, q, [&](int, int page, auto distance) {
+        Probe(book, q, [&](int e, int page, auto distance) {
             if (skip && (*skip)[static_cast<size_t>(page)]) return false;
             const int d = distance();
             if (d > maxDistance) return false;
@@ -301,12 +301,31 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
             if (seen != stamp_) {
                 seen = stamp_;
                 slot = static_cast<uint32_t>(pages.size());
-                pages.push_back({page, d});
+                pages.push_back({page, d, e});
             } else if (d < pages[slot].distance) {
                 pages[slot].distance = d;
+                pages[slot].entry = e;
             }
             return false;
         });
+}
+
+void DescriptorIndex::PagesWithin(const uint8_t* query, int maxDistance, size_t most, std::vector<PageHit>& pages) const {
+    uint64_t q[kWords];
+    std::memcpy(q, query, kDescriptorBytes);
+    pages.clear();
+    for (const Book& book : books_)
+        if (Probe(book, q, [&](int e, int page, auto distance) {
+                const int d = distance();
+                if (d > maxDistance) return false;
+                const auto known = std::find_if(pages.begin(), pages.end(), [&](const PageHit& h) { return h.page == page; });
+                if (known == pages.end())
+                    pages.push_back({page, d, e});
+                else if (d < known->distance)
+                    *known = {page, d, e};
+                return pages.size() > most;
+            }))
+            return;
 }
 
 void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) const {

@@ -141,7 +141,7 @@ std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
 size_t BookTargetsBuilder::pageCount() const { return db_->targets.size(); }
 
 std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step) {
-    if (step) step("marking the features pages share");
+    if (step) step("marking the features pages share, and the pages that share a picture");
     MarkSharedFeatures(*db_);
     KeepFeatureBudget(*db_);
     if (step) step("writing " + (dir / (db_->name + ".dat")).string());
