@@ -81,7 +81,7 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
             return;
         }
         out << "  " << std::left << std::setw(24) << pages[i].name << " " << Stars(page.rating.stars) << "  " << page.features
-            << " features\n";
+            << " features made\n";
     };
     Progress(err, 0, pages.size(), "");
     book.AddPages(pages, static_cast<float>(options.widthMm / 1000.0), kMinimumStars,
@@ -100,7 +100,8 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         return 2;
     }
     out << "wrote " << (options.outDir / (options.name + ".xml")).string() << " and " << options.name
-        << ".dat: " << book.pageCount() << " targets\n";
+        << ".dat: " << book.pageCount() << " targets, " << book.featureCount() / book.pageCount()
+        << " features a page kept on average (at most " << vision::BookTargetsBuilder::featureBudget() << ")\n";
     return 0;
 }
 

@@ -44,7 +44,8 @@ int Bit(const uint8_t* descriptor, int b) { return (descriptor[b >> 3] >> (b & 7
 // on the calling thread alone), each thread taking the next i as it is free.
 template <class Job>
 void Share(size_t count, size_t work, Job&& job) {
-    const size_t threads = work < kThreadedEntries ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    const size_t threads =
+        work < kThreadedEntries ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::atomic<size_t> next{0};
     const auto run = [&] {
         for (size_t i; (i = next++) < count;) job(i);
@@ -141,7 +142,6 @@ IndexKeys DescriptorIndex::ChooseBits(const std::vector<const uint8_t*>& sample,
     }
     return keys;
 }
-
 
 IndexKeys DescriptorIndex::ChooseKeys(std::span<const TargetRecord> records, const IndexOptions& options) {
     std::vector<const TargetRecord*> pointers;
