@@ -140,6 +140,14 @@ std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
 
 size_t BookTargetsBuilder::pageCount() const { return db_->targets.size(); }
 
+size_t BookTargetsBuilder::featureBudget() { return kPageFeatureBudget; }
+
+size_t BookTargetsBuilder::featureCount() const {
+    size_t features = 0;
+    for (const TargetRecord& t : db_->targets) features += t.keypoints.size();
+    return features;
+}
+
 std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step) {
     if (step) step("marking the features pages share, and the pages that share a picture");
     MarkSharedFeatures(*db_);

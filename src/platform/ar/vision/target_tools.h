@@ -61,7 +61,7 @@ public:
         std::string problem;  // why a picture that was read cannot be a page
         ImageRating rating;
         bool added = false;   // rated well enough to be a page of the book
-        size_t features = 0;  // the page's features, when added
+        size_t features = 0;  // the page's features made, when added (some may not be kept)
     };
 
     explicit BookTargetsBuilder(std::string name);
@@ -73,6 +73,8 @@ public:
     std::vector<Page> AddPages(const std::vector<PageImage>& pages, float widthM, float minimumStars,
                                const std::function<void(size_t finished, size_t index, const Page& page)>& done);
     size_t pageCount() const;
+    size_t featureCount() const;  // kept, of all pages
+    static size_t featureBudget();  // the most a page keeps
     // Marks the features the pages share, keeps each page to its feature budget and writes
     // dir/NAME.xml and dir/NAME.dat, telling
     // `step` what it is at: what went wrong, or empty.

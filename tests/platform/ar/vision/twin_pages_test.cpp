@@ -126,5 +126,19 @@ TEST_F(TwinPagesTest, ATwinIsNeverReportedAsTheOther) {
     }
 }
 
+// A page to skip is not reported, not even as the rival a frame shows instead of the page
+// matched; and its twin, which the frame does not show, is not reported in its place.
+TEST_F(TwinPagesTest, ASkippedTwinIsNeitherReportedNorTakenForTheOther) {
+    Detector detector;
+    detector.Add(book_);
+    const int skip[] = {kTwin};
+    int view = 0;
+    for (const cv::Mat& gray : Views(kTwin)) {
+        const std::optional<Detection> d = detector.Detect(gray, skip);
+        EXPECT_FALSE(d) << "view " << view << ": page " << d->target;
+        ++view;
+    }
+}
+
 }  // namespace
 }  // namespace lp::vision
