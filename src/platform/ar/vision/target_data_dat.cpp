@@ -228,6 +228,10 @@ TargetRecord DecodeTarget(ByteReader& in, const XmlTarget& listed, std::size_t i
     entry.refWidth = in.U32();
     entry.refHeight = in.U32();
     entry.refBytes = in.U32();
+    const std::uint32_t hasPicture = in.U32(), pictureCrc = in.U32();
+    if (hasPicture > 1 || (!hasPicture && pictureCrc != 0))
+        refuse("a picture checksum field of " + std::to_string(hasPicture) + ", 0 or 1");
+    if (hasPicture) target.pictureCrc = pictureCrc;
     const std::uint32_t rivals = in.U32();
     if (rivals > rules::kMaxRivals) refuse(std::to_string(rivals) + " rivals, at most " + std::to_string(rules::kMaxRivals));
     target.rivals.resize(rivals);
@@ -298,6 +302,8 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
         w.U32(static_cast<std::uint32_t>(t.reference.size().width));
         w.U32(static_cast<std::uint32_t>(t.reference.size().height));
         w.U32(static_cast<std::uint32_t>(t.reference.bytes().size()));
+        w.U32(t.pictureCrc ? 1 : 0);
+        w.U32(t.pictureCrc.value_or(0));
         w.U32(static_cast<std::uint32_t>(t.rivals.size()));
         for (const Rival& r : t.rivals) {
             w.U32(static_cast<std::uint32_t>(r.page));

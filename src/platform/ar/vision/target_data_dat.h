@@ -8,7 +8,8 @@
 //   targets      per target: u32 name bytes, the name, u32 image width, u32 image height,
 //                f32 width m, f32 height m, u32 keypoints, f32 reference scale,
 //                u32 reference width, u32 reference height, u32 reference bytes,
-//                u32 rivals, then per rival: u32 page (its place in the book), u32 features
+//                u32 1 when the page was made from a picture file (else 0), u32 the CRC-32 of
+//                that file's bytes (else 0), u32 rivals, then per rival: u32 page (its place in the book), u32 features
 //                shared, 9 × f64 the rival's page pixels to this page's (row by row)
 //   keypoints    per keypoint of every target in turn: u16 x, u16 y (in 65536ths of the image's
 //                width and height), f32 response, u8 octave, u8 flags (1: shared with another

@@ -2,7 +2,9 @@
 // What the tracker knows of one printed page, and a database of them (one book's NAME.xml and
 // NAME.dat). Page-image pixels have their origin at the image's top-left, x right, y down.
 #include <opencv2/core.hpp>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,8 @@ struct TargetRecord {
     ReferencePicture reference;           // for the appearance check and frame-to-frame tracking
     float referenceScale = 1;             // reference pixels per page-image pixel
     std::vector<Rival> rivals;            // most shared first (FindSharing)
+    // The CRC-32 of the page picture file's bytes the page was made from, when made from a file.
+    std::optional<std::uint32_t> pictureCrc;
     // What `descriptors` lie in when they were read from a file (its mapping), kept alive with them.
     std::shared_ptr<const void> storage;
 };

@@ -89,12 +89,18 @@ struct TargetSummary {
     float widthM = 0, heightM = 0;        // printed size
     int imageWidth = 0, imageHeight = 0;  // pixels
     size_t features = 0, sharedFeatures = 0;
+    // The CRC-32 of the picture file the page was made from (FileCrc32), when the data keeps it.
+    std::optional<std::uint32_t> pictureCrc;
 };
 
 struct DatabaseSummary {
     std::string name;
     std::vector<TargetSummary> targets;
 };
+
+// The CRC-32 of `file`'s bytes, as tracker data keeps it of a page's picture; nullopt when the
+// file cannot be read.
+std::optional<std::uint32_t> FileCrc32(const std::filesystem::path& file);
 
 // What the database `xml` (and the .dat beside it) holds; nullopt, with the reason in `error`,
 // when it cannot be read.

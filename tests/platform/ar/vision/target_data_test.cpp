@@ -57,6 +57,8 @@ TargetDatabase SmallBook() {
     db.targets.push_back(MakeTarget("page-1", 0.21f, 0.297f, {1240, 1754}, 6, {31, 44}, 1));
     db.targets.push_back(MakeTarget("Seite 2 <\xC3\x84 & \"\xC3\x9F\">'", 0.2134567f, 0.1f, {800, 600}, 3, {20, 15}, 2));
     db.targets.push_back(MakeTarget("blank", 0.148f, 0.21f, {640, 905}, 0, {}, 3));
+    db.targets[0].pictureCrc = 0xDEADBEEFu;
+    db.targets[1].pictureCrc = 0;  // a checksum of 0 is a checksum
     db.targets[0].rivals = {{.page = 1, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1), .shared = 14}};
     db.targets[1].rivals = {{.page = 0, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1).inv(), .shared = 13}};
     return db;
@@ -99,6 +101,7 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
         EXPECT_TRUE(std::ranges::equal(a.reference.bytes(), e.reference.bytes()));
         EXPECT_EQ(a.reference.size(), e.reference.size());
         EXPECT_TRUE(SameBits(a.referenceScale, e.referenceScale));
+        EXPECT_EQ(a.pictureCrc, e.pictureCrc);
         ASSERT_EQ(a.rivals.size(), e.rivals.size());
         for (std::size_t r = 0; r < e.rivals.size(); ++r) {
             EXPECT_EQ(a.rivals[r].page, e.rivals[r].page);
@@ -199,7 +202,7 @@ void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
 // keypoint's), read off its bytes as the format lays them out.
 struct DatOffsets {
     std::size_t tables = 32, keyBits = 36, nameLength = 0, width = 0, keypointCount = 0, referenceWidth = 0,
-                referenceBytes = 0, rivals = 0, keypoints = 0, descriptors = 0, references = 0;
+                referenceBytes = 0, picture = 0, rivals = 0, keypoints = 0, descriptors = 0, references = 0;
 };
 
 DatOffsets OffsetsOf(const std::string& dat) {
@@ -214,10 +217,11 @@ DatOffsets OffsetsOf(const std::string& dat) {
             o.keypointCount = fields + 16;
             o.referenceWidth = fields + 24;
             o.referenceBytes = fields + 32;
-            o.rivals = fields + 36;
+            o.picture = fields + 36;
+            o.rivals = fields + 44;
         }
         keypoints += GetU32(dat, fields + 16);
-        at = fields + 40 + 80 * GetU32(dat, fields + 36);
+        at = fields + 48 + 80 * GetU32(dat, fields + 44);
     }
     o.keypoints = aligned(at);
     o.descriptors = aligned(o.keypoints + 10 * keypoints);
@@ -345,6 +349,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"unknown keypoint flags", SetByte(&DatOffsets::keypoints, 9, 4), Blamed::Dat, "a keypoint has unknown flags 4"},
     Corruption{"keypoint shared and with rivals only", SetByte(&DatOffsets::keypoints, 9, 3), Blamed::Dat,
                "a keypoint has unknown flags 3"},
+    Corruption{"picture checksum field other than 0 or 1", Set(&DatOffsets::picture, 2), Blamed::Dat,
+               "a picture checksum field of 2, 0 or 1"},
     Corruption{"rival count over the limit", Set(&DatOffsets::rivals, 65), Blamed::Dat, "65 rivals, at most 64"},
     Corruption{"rival that is no page of the book", Set(&DatOffsets::rivals, 3, 4), Blamed::Dat,
                "target 1 'page-1': a rival that is no other page of the book"},
