@@ -1,8 +1,8 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
-// pages rendered by the virtual camera and on frames that show no page of the book, and loading a
-// book's tracker data the way the app does. Prints one table with each goal marked met or not.
-// `--quick` makes a smaller run.
+// pages rendered by the virtual camera, on frames that show no page of the book and on twin
+// pages that share their main picture, and loading a book's tracker data the way the app does.
+// Prints one table with each goal marked met or not. `--quick` makes a smaller run.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -67,6 +67,9 @@ struct Config {
     int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
     std::vector<int> fileBooks{1, 50, 1000};      // books written to files and loaded from them
     int besidePages = 50;  // a book of look-alike pages loaded beside the largest of them
+    // Twins of the first pages of the main book: the same main picture, another number,
+    // instruction line and a few small words and shapes over it; viewed as the book pages are.
+    int twins = 20, baselineTwinViews = 40;
 };
 
 Config QuickConfig() {
@@ -84,6 +87,8 @@ Config QuickConfig() {
     c.trackFrames = 60;
     c.slides = 4;
     c.baselineSlides = 2;
+    c.twins = 6;
+    c.baselineTwinViews = 8;
     return c;
 }
 
@@ -559,6 +564,43 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
     }
 }
 
+// ---- twin pages ----
+
+// The main book with twins of its first pages added, both ways; views of those pages and of
+// their twins. A twin's whole-book page number is `firstTwin` + its index.
+struct TwinSet {
+    int firstTwin = 0;
+    std::vector<std::unique_ptr<OurBook>> ours;  // one book, as DetectWith takes them
+    std::vector<BaselineBook> baseline;
+    std::vector<BaselineTarget> baselineTwins;
+    std::vector<View> views;
+};
+
+void MakeTwinSet(const Pages& all, const Config& config, int firstTwin, TwinSet& set) {
+    set.firstTwin = firstTwin;
+    const auto twins = lp::vision::GenerateTwins(config.twins, kSeed, kPageWidth, kPageHeight);
+    Pages withTwins;
+    withTwins.ours = std::vector<lp::vision::TargetRecord>(all.ours.begin(), all.ours.begin() + config.mainSize);
+    withTwins.ours.resize(size_t(firstTwin + config.twins));
+    auto orb = cv::ORB::create(1000);
+    for (int i = 0; i < config.twins; ++i) {
+        const size_t p = static_cast<size_t>(firstTwin + i);
+        withTwins.ours[p] = lp::vision::BuildTarget(twins[size_t(i)], "twin" + std::to_string(i + 1), kPageWidthM);
+        set.baselineTwins.push_back(MakeBaselineTarget(twins[size_t(i)], *orb));
+    }
+    std::vector<int> members = Range(0, config.mainSize);
+    for (int i = 0; i < config.twins; ++i) members.push_back(firstTwin + i);
+    set.ours.push_back(MakeOurBook(withTwins, members));
+    BaselineBook baseline{members, {}};
+    for (int p : Range(0, config.mainSize)) baseline.targets.push_back(&all.baseline[static_cast<size_t>(p)]);
+    for (const BaselineTarget& t : set.baselineTwins) baseline.targets.push_back(&t);
+    set.baseline.push_back(std::move(baseline));
+    for (int i = 0; i < config.twins; ++i) {
+        RenderViews(all.evalImages[static_cast<size_t>(i)], i, config.viewsPerPage, kSeed + 1 + static_cast<uint32_t>(i), set.views);
+        RenderViews(twins[size_t(i)], firstTwin + i, config.viewsPerPage, kSeed + 400 + static_cast<uint32_t>(i), set.views);
+    }
+}
+
 // ---- loading a book as the app does ----
 
 // A folder of this run's own: two runs at once must not read each other's files.
@@ -730,9 +772,9 @@ void PrintBreakdown(const Score& ours, const Score& baseline) {
 
 void Usage() {
     std::printf("usage: bench_tracker [--quick]\n"
-                "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
-                "  plain OpenCV matcher, and a book's tracker data loaded as the app loads it; prints one\n"
-                "  table with the goals.\n"
+                "  Page detection and tracking on rendered views of generated book pages (and of twin pages\n"
+                "  sharing their main picture), ours against a plain OpenCV matcher, and a book's tracker\n"
+                "  data loaded as the app loads it; prints one table with the goals.\n"
                 "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
 }
 
@@ -816,6 +858,16 @@ int main(int argc, char** argv) {
         results.push_back(std::move(r));
     }
 
+    progress("twin pages: the main book and twins of its first " + Plural(config.twins, "page"));
+    TwinSet twins;
+    Score twinsOurs, twinsBaseline;
+    MakeTwinSet(pages, config, largest, twins);
+    const auto twinViews = Sample(twins.views, -1);
+    Tally(twinViews, Run(twinViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.ours); }, 1), twinsOurs);
+    const auto twinBaselineViews = Sample(twins.views, config.baselineTwinViews);
+    Tally(twinBaselineViews, Run(twinBaselineViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.baseline); }, Workers()),
+          twinsBaseline);
+
     AppLoad appLoad;
     if (largest >= config.appBookPages) {
         progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
@@ -884,9 +936,13 @@ int main(int argc, char** argv) {
     // A camera pointed at no page still runs detection every frame.
     for (const SizeResult* r : {main, big}) {
         if (!r || r->ours.negativeMs.empty()) continue;
+        // A thousand pages may take twice what fifty do.
+        const double still = r == main ? 40 : 80, live = r == main ? 20 : 40;
         rows.push_back({"detect ms median / p95, no page, " + Plural(r->size, "target"), Times(r->ours.negativeMs),
-                        Times(r->baseline.negativeMs), "", ""});
-        rows.push_back({"  the same, live camera (one slanted look)", Times(r->live.negativeMs), "-", "", ""});
+                        Times(r->baseline.negativeMs), Format("median <= %.0f ms", still),
+                        Verdict(true, Median(r->ours.negativeMs) <= still)});
+        rows.push_back({"  the same, live camera (one slanted look at most)", Times(r->live.negativeMs), "-",
+                        Format("median <= %.0f ms", live), Verdict(true, Median(r->live.negativeMs) <= live)});
     }
     for (const SizeResult& r : results) {
         if (&r == main) continue;
@@ -903,7 +959,14 @@ int main(int argc, char** argv) {
                         Format("%d (%d of %d negatives, %d wrong page)", r.ours.falsePositives(), r.ours.negativeHits,
                                r.ours.negatives, r.ours.wrong),
                         "-", "0", Verdict(true, r.ours.falsePositives() == 0)});
-        rows.push_back({"load ms, " + Plural(r.size, "target") + " (distinctive + index)", Format("%.0f", r.loadMs), "-", "", ""});
+        rows.push_back({"ms to make the book in memory, " + Plural(r.size, "target") + " (marks, rivals, index)", Format("%.0f", r.loadMs), "-", "", ""});
+    }
+    if (twinsOurs.views) {
+        rows.push_back({"recall, twin pairs (" + Plural(config.twins, "page") + " and their twins)", Percent(twinsOurs),
+                        Percent(twinsBaseline) + sample(twinsOurs, twinsBaseline), ">= 95%",
+                        Verdict(true, twinsOurs.recall() >= 95)});
+        rows.push_back({"  twin pairs: reported as the other page", Format("%d of %d views", twinsOurs.wrong, twinsOurs.views),
+                        Format("%d of %d", twinsBaseline.wrong, twinsBaseline.views), "0", Verdict(true, twinsOurs.wrong == 0)});
     }
     if (!appLoad.allMs.empty())
         rows.push_back({Format("load ms, %d-page book as the app loads it (%d loads of one file)", config.appBookPages,
@@ -957,9 +1020,11 @@ int main(int argc, char** argv) {
 
     std::printf("\nPage tracker: %d pages, %zu views (tilt 0-60 deg, page on 20-100%% of the frame, blur, noise, light,\n"
                 "hands); %zu frames of no book page (%zu of %d look-alike pages, %zu of other pictures, %d bare desks,\n"
-                "%d flat pictures). %dx%d frames, fov %.0f deg; one OpenCV thread; times are Detect or Track alone.\n\n",
+                "%d flat pictures); %zu views of %d twin pairs in a %d-page book. %dx%d frames, fov %.0f deg; one OpenCV\n"
+                "thread; times are Detect or Track alone.\n\n",
                 config.evalPages, views.size(), negatives.size(), lookAlikeFrames, config.lookAlikes, otherFrames,
-                config.bareDesks, config.flatPictures, kFrameWidth, kFrameHeight, kFov);
+                config.bareDesks, config.flatPictures, twins.views.size(), config.twins, config.mainSize + config.twins,
+                kFrameWidth, kFrameHeight, kFov);
     PrintTable(rows);
     std::printf("\nBelow %d targets several books of that size are loaded side by side, each view tried on the one\n"
                 "holding its page, so every size sees the same views. The baseline matches every page in turn, so\n"

@@ -116,8 +116,8 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
                         << page.rating.keypoints << " keypoints); add detail or contrast\n";
             return;
         }
-        progress.Line(out) << "  " << std::left << std::setw(24) << pages[i].name << " " << Stars(page.rating.stars) << "  " << page.features
-            << " features\n";
+        progress.Line(out) << "  " << std::left << std::setw(24) << pages[i].name << " " << Stars(page.rating.stars) << "  "
+                           << page.features << " features made\n";
     };
     progress(0, pages.size(), "");
     book.AddPages(pages, static_cast<float>(options.widthMm / 1000.0), kMinimumStars,
@@ -137,7 +137,8 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
         return 2;
     }
     out << "wrote " << (options.outDir / (options.name + ".xml")).string() << " and " << options.name
-        << ".dat: " << book.pageCount() << " targets\n";
+        << ".dat: " << book.pageCount() << " targets, " << book.featureCount() / book.pageCount()
+        << " features a page kept on average (at most " << vision::BookTargetsBuilder::featureBudget() << ")\n";
     return 0;
 }
 

@@ -196,7 +196,12 @@ void CheckPictures(const std::filesystem::path& content, const std::filesystem::
 
 }  // namespace
 
-std::optional<bool> MadeFromPicture(const vision::TargetSummary&, const std::filesystem::path&) { return std::nullopt; }
+std::optional<bool> MadeFromPicture(const vision::TargetSummary& target, const std::filesystem::path& picture) {
+    if (!target.pictureCrc) return std::nullopt;
+    const std::optional<std::uint32_t> crc = vision::FileCrc32(picture);
+    if (!crc) return std::nullopt;
+    return *crc == *target.pictureCrc;
+}
 
 void CheckTrackerData(const CheckedBook& book, CheckReport& report) {
     AssetDatabase assets(book.content());

@@ -15,6 +15,7 @@
 #include "support/case_name.h"
 #include "support/temp_content.h"
 #include "tools/targets_command.h"
+#include "tools/tracker_check.h"
 
 namespace lp::tools {
 namespace {
@@ -120,6 +121,39 @@ TEST_F(ContentCheckTest, ABookThatWorksHasNoProblems) {
     EXPECT_THAT(Lines(), ::testing::ElementsAre("scenes/AR.json: ok", "scenes/Menu.json: ok", "2 scenes checked: no problems"));
 }
 
+// The data keeps each picture's checksum: a picture copied or checked out after its data, the
+// same bytes, is the one the data was made from however new it looks.
+TEST_F(ContentCheckTest, APictureOnlyNewerThanItsDataIsNoProblem) {
+    std::filesystem::last_write_time(content_.root() / "pages/page2.png",
+                                     std::filesystem::last_write_time(content_.root() / "tracker/Book.dat") + std::chrono::minutes(5));
+    EXPECT_EQ(Check(), 0) << out_.str();
+    EXPECT_THAT(Lines(), ::testing::ElementsAre("scenes/AR.json: ok", "scenes/Menu.json: ok", "2 scenes checked: no problems"));
+}
+
+// By the checksum the data keeps; without one (or without a picture to read) it cannot say.
+TEST_F(ContentCheckTest, MadeFromPictureGoesByTheChecksumTheDataKeeps) {
+    const auto summary = vision::SummariseDatabase(content_.root() / "tracker/Book.xml", nullptr);
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->targets.size(), 2u);
+    const vision::TargetSummary& page1 = summary->targets[0];
+    ASSERT_TRUE(page1.pictureCrc);
+    vision::TargetSummary unknown = page1;
+    unknown.pictureCrc.reset();
+    const auto pages = content_.root() / "pages";
+    struct Case {
+        const char* what;
+        const vision::TargetSummary& target;
+        std::filesystem::path picture;
+        std::optional<bool> made;
+    } cases[] = {
+        {"its own picture", page1, pages / "page1.png", true},
+        {"another picture", page1, pages / "page2.png", false},
+        {"no picture there", page1, pages / "page9.png", std::nullopt},
+        {"no checksum kept", unknown, pages / "page1.png", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MadeFromPicture(c.target, c.picture), c.made) << c.what;
+}
+
 struct FileEdit {
     std::string file, from, to;  // an empty `from` writes `to` as the whole file
 };
@@ -187,12 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenBook{"page picture changed after its tracker data was made",
                    {},
                    [](const std::filesystem::path& content) {
-                       std::filesystem::last_write_time(content / "pages/page2.png",
-                                                        std::filesystem::last_write_time(content / "tracker/Book.dat") +
-                                                            std::chrono::minutes(5));
+                       ASSERT_TRUE(vision::WriteBookPage(content / "pages/page2.png", 5, 400, 566, 2));
                    },
-                   {"tracker/Book.xml: warning: page2: pages/page2.png is newer than Book.dat, which was made from it: build the "
-                    "tracker data again (lumipage targets build)"},
+                   {"tracker/Book.xml: warning: page2: pages/page2.png is not the picture its tracker data was made from: "
+                    "build the data again"},
                    0},
         BrokenBook{"page without its picture",
                    {},

@@ -20,6 +20,7 @@ protected:
         const std::vector<cv::Mat> pages = vision::GenerateBookPages(2, 7, 480, 679);
         for (int i = 0; i < 2; ++i) cv::imwrite(Path("page" + std::to_string(i + 1) + ".png"), pages[size_t(i)]);
         cv::imwrite(Path("blank.png"), cv::Mat(679, 480, CV_8UC3, cv::Scalar(240, 240, 240)));
+        cv::imwrite(Path("tiny.png"), cv::Mat(16, 16, CV_8UC3, cv::Scalar(20, 200, 90)));
         folder_.Write("broken.png", "not a picture");
     }
     std::string Path(const std::string& name) const { return (folder_.root() / name).string(); }
@@ -37,6 +38,8 @@ protected:
 
 TEST_F(TargetsCommand, BuildsADatabaseThatInspectAndDetectRead) {
     ASSERT_EQ(Build({"page1.png", "page2.png"}), 0) << err_.str();
+    // Made on several cores, the pages are still listed in the order given.
+    EXPECT_LT(out_.str().find("page1"), out_.str().find("page2")) << out_.str();
     const std::string xml = Path("tracker/Book.xml");
     std::ostringstream listing;
     EXPECT_EQ(InspectTargets(xml, listing, err_), 0);
@@ -75,6 +78,8 @@ TEST_P(TargetsBadBuild, NamesTheFileAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Inputs, TargetsBadBuild, ::testing::Values(
     BadBuild{{"page1.png", "broken.png"}, "Book", "broken.png: cannot read the image"},
     BadBuild{{"page1.png", "blank.png"}, "Book", "blank.png: too few features"},
+    BadBuild{{"tiny.png", "page1.png"}, "Book", "tiny.png: cannot read the image: too small (16x16 px"},
+    BadBuild{{"page1.png", "page1.png"}, "Book", "two pages are named \"page1\""},
     BadBuild{{"page1.png"}, "../Book", "--name must be a plain name"}));
 
 TEST_F(TargetsCommand, ACorruptDatabaseIsReportedByName) {

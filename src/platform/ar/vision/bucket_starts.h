@@ -18,6 +18,17 @@ public:
 
     // The first place in `sorted` of bucket `b`; b = 2^bits gives the end.
     uint32_t operator[](size_t b) const { return plain_.empty() ? block_[b >> kBlockBits] + within_[b] : plain_[b]; }
+    // Asks the memory for bucket b's start (and the next's), to be read soon.
+    void Prefetch(size_t b) const {
+#if defined(__GNUC__)
+        if (plain_.empty()) {
+            __builtin_prefetch(&within_[b]);
+            __builtin_prefetch(&block_[b >> kBlockBits]);
+        } else {
+            __builtin_prefetch(&plain_[b]);
+        }
+#endif
+    }
 
 private:
     static constexpr int kBlockBits = 6;

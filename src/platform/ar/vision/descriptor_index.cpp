@@ -32,13 +32,20 @@ LP_HAMMING_TARGET inline int Hamming(const uint64_t* a, const uint8_t* b) {
            std::popcount(a[3] ^ w[3]);
 }
 
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(at);
+#endif
+}
+
 int Bit(const uint8_t* descriptor, int b) { return (descriptor[b >> 3] >> (b & 7)) & 1; }
 
 // Runs job(i) for i in [0, count) on up to the machine's cores (`work` entries in all: few run
 // on the calling thread alone), each thread taking the next i as it is free.
 template <class Job>
 void Share(size_t count, size_t work, Job&& job) {
-    const size_t threads = work < kThreadedEntries ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    const size_t threads =
+        work < kThreadedEntries ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(count, 1));
     std::atomic<size_t> next{0};
     const auto run = [&] {
         for (size_t i; (i = next++) < count;) job(i);
@@ -62,12 +69,12 @@ Voting VotingOf(std::span<const TargetRecord* const> records, bool skipShared) {
     constexpr size_t kSample = 4000;
     Voting v;
     for (const TargetRecord* r : records)
-        for (size_t i = 0; i < size_t(r->descriptors.rows); ++i) v.count += !(skipShared && IsShared(r->keypoints[i]));
+        for (size_t i = 0; i < size_t(r->descriptors.rows); ++i) v.count += !(skipShared && !Votes(r->keypoints[i]));
     const size_t step = std::max<size_t>(1, v.count / kSample);
     size_t n = 0;
     for (const TargetRecord* r : records)
         for (int i = 0; i < r->descriptors.rows; ++i) {
-            if (skipShared && IsShared(r->keypoints[size_t(i)])) continue;
+            if (skipShared && !Votes(r->keypoints[size_t(i)])) continue;
             if (n++ % step == 0) v.sample.push_back(r->descriptors.ptr(i));
         }
     return v;
@@ -136,7 +143,6 @@ IndexKeys DescriptorIndex::ChooseBits(const std::vector<const uint8_t*>& sample,
     return keys;
 }
 
-
 IndexKeys DescriptorIndex::ChooseKeys(std::span<const TargetRecord> records, const IndexOptions& options) {
     std::vector<const TargetRecord*> pointers;
     for (const TargetRecord& r : records) pointers.push_back(&r);
@@ -184,7 +190,7 @@ void DescriptorIndex::Build(const IndexKeys* keys) {
         targetFirst_[size_t(target)] = book.firstEntry + int(book.target.size());
         for (int i = 0; i < record->descriptors.rows; ++i) {
             book.target.push_back(target);
-            voting.push_back(!(options_.skipShared && IsShared(record->keypoints[size_t(i)])));
+            voting.push_back(!(options_.skipShared && !Votes(record->keypoints[size_t(i)])));
         }
         oneBlock = oneBlock && record->descriptors.isContinuous() && (!previous || IsBlockAfter(*previous, record->descriptors));
         previous = &record->descriptors;
@@ -260,24 +266,41 @@ const uint8_t* DescriptorIndex::descriptor(int i) const {
 
 // Calls visit(entry, target, distance) for every voting entry in the query's buckets of `book`,
 // where distance() gives the bits it differs in, until a visit returns true (then so does
-// Probe). Entries turn up once per table they share with the query.
+// Probe). Entries turn up once per table they share with the query. The buckets a query looks
+// in lie far apart in memory: each table's are all asked for before any is read, and then their
+// entries' descriptors, so the memory fetches them together rather than one after another.
 template <class Visit>
 LP_HAMMING_TARGET bool DescriptorIndex::Probe(const Book& book, const uint64_t* query, Visit&& visit) const {
-    const int flips = options_.probeNeighbours ? book.keyBits : 0;
+    constexpr int kMostProbes = 25;  // a key and its neighbours, at most 24 bits
+    const int probes = 1 + (options_.probeNeighbours ? std::min(book.keyBits, kMostProbes - 1) : 0);
+    uint32_t keys[kMostProbes], first[kMostProbes], last[kMostProbes];
     for (size_t t = 0; t < book.keys.tables.size(); ++t) {
         const uint32_t key = Key(book.keys.tables[t], reinterpret_cast<const uint8_t*>(query));
         const BucketStarts& starts = book.starts[t];
         const uint32_t* bucket = book.buckets[t].data();
-        for (int f = -1; f < flips; ++f) {
-            const uint32_t k = f < 0 ? key : key ^ (1u << f);
-            for (uint32_t i = starts[k], end = starts[k + 1]; i < end; ++i) {
+        for (int p = 0; p < probes; ++p) {
+            keys[p] = p == 0 ? key : key ^ (1u << (p - 1));
+            starts.Prefetch(keys[p]);
+        }
+        for (int p = 0; p < probes; ++p) {
+            first[p] = starts[keys[p]];
+            last[p] = starts[keys[p] + 1];
+            if (first[p] < last[p]) Prefetch(&bucket[first[p]]);
+        }
+        for (int p = 0; p < probes; ++p)
+            for (uint32_t i = first[p]; i < last[p]; ++i) {
+                const uint32_t local = bucket[i] & ~kMuted;
+                Prefetch(book.descriptors + size_t{local} * kDescriptorBytes);
+                Prefetch(&book.target[local]);
+            }
+        for (int p = 0; p < probes; ++p)
+            for (uint32_t i = first[p]; i < last[p]; ++i) {
                 const uint32_t local = bucket[i];
                 if (local & kMuted) continue;
                 if (visit(book.firstEntry + static_cast<int>(local), book.target[local],
                           [&] { return Hamming(query, book.descriptors + size_t{local} * kDescriptorBytes); }))
                     return true;
             }
-        }
     }
     return false;
 }
@@ -292,7 +315,7 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
         stamp_ = 1;
     }
     for (const Book& book : books_)
-        Probe(book, q, [&](int, int page, auto distance) {
+        Probe(book, q, [&](int e, int page, auto distance) {
             if (skip && (*skip)[static_cast<size_t>(page)]) return false;
             const int d = distance();
             if (d > maxDistance) return false;
@@ -301,12 +324,31 @@ void DescriptorIndex::PagesNear(const uint8_t* query, int maxDistance, const std
             if (seen != stamp_) {
                 seen = stamp_;
                 slot = static_cast<uint32_t>(pages.size());
-                pages.push_back({page, d});
+                pages.push_back({page, d, e});
             } else if (d < pages[slot].distance) {
                 pages[slot].distance = d;
+                pages[slot].entry = e;
             }
             return false;
         });
+}
+
+void DescriptorIndex::PagesWithin(const uint8_t* query, int maxDistance, size_t most, std::vector<PageHit>& pages) const {
+    uint64_t q[kWords];
+    std::memcpy(q, query, kDescriptorBytes);
+    pages.clear();
+    for (const Book& book : books_)
+        if (Probe(book, q, [&](int e, int page, auto distance) {
+                const int d = distance();
+                if (d > maxDistance) return false;
+                const auto known = std::find_if(pages.begin(), pages.end(), [&](const PageHit& h) { return h.page == page; });
+                if (known == pages.end())
+                    pages.push_back({page, d, e});
+                else if (d < known->distance)
+                    *known = {page, d, e};
+                return pages.size() > most;
+            }))
+            return;
 }
 
 void DescriptorIndex::Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) const {

@@ -69,10 +69,15 @@ public:
     struct PageHit {
         int page = -1;
         int distance = 256;  // of the page's nearest entry
+        int entry = -1;      // that entry
     };
     // The pages with an entry within `maxDistance` of `query`, each once with its nearest;
     // `skip` (optional, one flag per page) hides pages.
     void PagesNear(const uint8_t* query, int maxDistance, const std::vector<uint8_t>* skip, std::vector<PageHit>& pages);
+    // The pages with an entry within `maxDistance` of `query`, each once with the nearest of
+    // its entries found; the search stops once more than `most` pages are found, so what many
+    // pages share costs no more than what few do. Safe to call from several threads at once.
+    void PagesWithin(const uint8_t* query, int maxDistance, size_t most, std::vector<PageHit>& pages) const;
     // Every entry within `maxDistance` that the tables find, as (entry, distance); an entry
     // found in several tables is listed as often. Safe to call from several threads at once.
     void Near(const uint8_t* query, int maxDistance, std::vector<std::pair<int, int>>& found) const;

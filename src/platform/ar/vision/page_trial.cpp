@@ -123,7 +123,7 @@ void LookForLookAlike(Detector& detector, const cv::Mat& frame, const VirtualFra
     if (!other || other->target < 0) return;
     const size_t q = size_t(other->target);
     for (const LookAlikePages& known : found)
-        if (known.first == q && known.second == p) return;
+        if ((known.first == q && known.second == p) || (known.first == p && known.second == q)) return;
     const cv::Matx33d pToQ = other->homography.inv() * PageToFrame(pages[p].image, truth.corners);
     if (auto pair = AgreeingArea(pages[p].image, pages[q].image, pToQ, p, q)) found.push_back(*pair);
     else found.push_back({p, q, 0, {0, 0, 1, 1}, {0, 0, 1, 1}});
@@ -137,6 +137,18 @@ BookTrial TryPages(const std::vector<TrialPage>& pages, const PageTrialOptions& 
     for (const TrialPage& page : pages) db.targets.push_back(BuildTarget(page.image, page.name, float(options.widthM)));
     BookTrial trial;
     MarkSharedFeatures(db);
+    // Rivals share so much that the tracker tells them apart only where they differ (and reports
+    // neither where the frame does not show it), so it no longer takes one for the other: they
+    // are look-alikes all the same, where their map makes them agree.
+    for (size_t p = 0; p < db.targets.size(); ++p)
+        for (const Rival& r : db.targets[p].rivals) {
+            const size_t q = size_t(r.page);
+            const bool known = std::any_of(trial.lookAlikes.begin(), trial.lookAlikes.end(), [&](const LookAlikePages& l) {
+                return (l.first == p && l.second == q) || (l.first == q && l.second == p);
+            });
+            if (known) continue;
+            if (auto pair = AgreeingArea(pages[p].image, pages[q].image, r.toPage.inv(), p, q)) trial.lookAlikes.push_back(*pair);
+        }
     Detector detector;
     detector.Add(db);
 

@@ -6,7 +6,10 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
+
+#include "platform/ar/vision/target_data_crc.h"
 
 namespace lp::vision {
 
@@ -49,7 +52,7 @@ bool CutShort(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-cv::Mat ReadPictureFile(const std::filesystem::path& file, std::string* problem) {
+cv::Mat ReadPictureFile(const std::filesystem::path& file, std::string* problem, std::uint32_t* crc) {
     auto fail = [&](std::string why) {
         if (problem) *problem = std::move(why);
         return cv::Mat();
@@ -59,6 +62,7 @@ cv::Mat ReadPictureFile(const std::filesystem::path& file, std::string* problem)
     std::ifstream in(file, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.eof() && in.fail()) return fail("cannot be read");
+    if (crc) *crc = Crc32(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     const bool known = StartsWith(bytes, {0xFF, 0xD8}) || StartsWith(bytes, {0x89, 'P', 'N', 'G'});
     if (!known) return fail("not a PNG or JPEG picture");
     if (CutShort(bytes)) return fail("the picture is damaged: the file is cut short");

@@ -13,6 +13,7 @@
 #include "platform/ar/vision/descriptor_index.h"
 #include "platform/ar/vision/features.h"
 #include "platform/ar/vision/page_geometry.h"
+#include "platform/ar/vision/page_rivals.h"
 
 namespace lp::vision {
 namespace {
@@ -164,8 +165,10 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
 }
 
 void MarkSharedFeatures(TargetDatabase& db) {
-    for (TargetRecord& t : db.targets)
+    for (TargetRecord& t : db.targets) {
         for (cv::KeyPoint& k : t.keypoints) k.class_id = -1;
+        t.rivals.clear();
+    }
     if (db.targets.size() < 2) return;
     size_t total = 0;
     for (const TargetRecord& t : db.targets) total += t.keypoints.size();
@@ -191,9 +194,20 @@ void MarkSharedFeatures(TargetDatabase& db) {
         }
     };
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
-    std::vector<std::jthread> workers;
-    for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
-    markPages();
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
+        markPages();
+    }
+
+    // Pages that share a picture are each other's rivals, and what only they share votes for them.
+    BookSharing sharing = FindSharing(db.targets);
+    for (size_t t = 0; t < db.targets.size(); ++t) {
+        TargetRecord& record = db.targets[t];
+        for (size_t k = 0; k < record.keypoints.size(); ++k)
+            if (sharing.fewShare[t][k]) record.keypoints[k].class_id = kRivalFeature;
+        record.rivals = std::move(sharing.rivals[t]);
+    }
 }
 
 // `count` of `from`, spread evenly along it.
@@ -207,7 +221,7 @@ void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
         if (t.keypoints.size() <= budget) continue;
         voting.clear();
         shared.clear();
-        for (int i = 0; i < int(t.keypoints.size()); ++i) (IsShared(t.keypoints[size_t(i)]) ? shared : voting).push_back(i);
+        for (int i = 0; i < int(t.keypoints.size()); ++i) (Votes(t.keypoints[size_t(i)]) ? voting : shared).push_back(i);
         kept.clear();
         TakeEvenly(voting, std::min(budget, voting.size()), kept);
         TakeEvenly(shared, budget - kept.size(), kept);

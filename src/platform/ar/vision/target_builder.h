@@ -18,7 +18,9 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
 
 // Marks the features of each page that nearly equal a feature of another page of `db`
 // (kSharedFeature), so decoration, headers and pictures the pages share never vote for either
-// of them; they still help to place a page once it is chosen.
+// of them; they still help to place a page once it is chosen. Then finds each page's rivals,
+// the few pages sharing a picture with it (FindSharing), and marks what only they share
+// kRivalFeature: that votes for them.
 void MarkSharedFeatures(TargetDatabase& db);
 
 // The features a page keeps in its book's tracker data, at most: chosen by measurement

@@ -24,6 +24,7 @@ constexpr std::size_t kAlignment = 32;  // of the keypoint and descriptor sectio
 constexpr std::uint32_t kMaxTables = 64;
 constexpr std::uint32_t kMaxKeyBits = 24;
 constexpr std::uint8_t kSharedFlag = 1;
+constexpr std::uint8_t kRivalFlag = 2;
 constexpr double kPositionSteps = 65536;  // a keypoint's x and y, in these parts of the image's sides
 
 [[noreturn]] void Refuse(const std::string& fileName, const std::string& reason) {
@@ -63,6 +64,7 @@ public:
         for (int shift = 0; shift < 64; shift += 8) out_ += static_cast<char>((v >> shift) & 0xFFu);
     }
     void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+    void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
     void Bytes(const void* data, std::size_t size) { out_.append(static_cast<const char*>(data), size); }
     void Align() { out_.append(Padding(out_.size()), '\0'); }
 
@@ -95,6 +97,7 @@ public:
         return low | (std::uint64_t{U32()} << 32);
     }
     float F32() { return std::bit_cast<float>(U32()); }
+    double F64() { return std::bit_cast<double>(U64()); }
     std::string_view Take(std::size_t size) {
         if (size > remaining()) Refuse(file_, "truncated: " + context_ + " reads past the end of the payload");
         const std::string_view taken = bytes_.substr(pos_, size);
@@ -116,7 +119,21 @@ private:
 
 // ---- writing ----
 
-void CheckTarget(const TargetRecord& target, std::size_t index, const std::string& fileName) {
+// What both the writer and the reader refuse of a target's rivals.
+template <class Refuser>
+void CheckRivals(const std::vector<Rival>& rivals, std::size_t index, std::size_t pages, Refuser&& refuse) {
+    if (rivals.size() > rules::kMaxRivals)
+        refuse(std::to_string(rivals.size()) + " rivals, at most " + std::to_string(rules::kMaxRivals));
+    for (const Rival& r : rivals) {
+        if (r.page < 0 || std::size_t(r.page) >= pages || std::size_t(r.page) == index)
+            refuse("a rival that is no other page of the book");
+        if (r.shared < 0 || std::uint32_t(r.shared) > rules::kMaxKeypoints) refuse("a rival sharing more features than a page has");
+        for (int i = 0; i < 9; ++i)
+            if (!std::isfinite(r.toPage.val[i])) refuse("a rival's map has a value that is not finite");
+    }
+}
+
+void CheckTarget(const TargetRecord& target, std::size_t index, std::size_t pages, const std::string& fileName) {
     const std::string which = Describe(index, target.name) + ": ";
     const std::size_t count = target.keypoints.size();
     if (count > rules::kMaxKeypoints)
@@ -140,6 +157,7 @@ void CheckTarget(const TargetRecord& target, std::size_t index, const std::strin
     }
     if (!rules::IsPositiveFinite(target.referenceScale))
         Refuse(fileName, which + "the reference scale must be positive and finite");
+    CheckRivals(target.rivals, index, pages, [&](const std::string& reason) { Refuse(fileName, which + reason); });
     const ReferencePicture& ref = target.reference;
     if (!ref.empty()) {
         const cv::Size size = ref.size();
@@ -168,8 +186,8 @@ struct TargetEntry {
     std::uint32_t keypoints = 0, refWidth = 0, refHeight = 0, refBytes = 0;
 };
 
-TargetRecord DecodeTarget(ByteReader& in, const XmlTarget& listed, std::size_t index, const std::string& fileName,
-                          const std::string& xmlName, TargetEntry& entry) {
+TargetRecord DecodeTarget(ByteReader& in, const XmlTarget& listed, std::size_t index, std::size_t pages,
+                          const std::string& fileName, const std::string& xmlName, TargetEntry& entry) {
     const std::string which = Describe(index, listed.name);
     const auto refuse = [&](const std::string& reason) { Refuse(fileName, which + ": " + reason); };
     in.SetContext(which);
@@ -210,6 +228,20 @@ TargetRecord DecodeTarget(ByteReader& in, const XmlTarget& listed, std::size_t i
     entry.refWidth = in.U32();
     entry.refHeight = in.U32();
     entry.refBytes = in.U32();
+    const std::uint32_t hasPicture = in.U32(), pictureCrc = in.U32();
+    if (hasPicture > 1 || (!hasPicture && pictureCrc != 0))
+        refuse("a picture checksum field of " + std::to_string(hasPicture) + ", 0 or 1");
+    if (hasPicture) target.pictureCrc = pictureCrc;
+    const std::uint32_t rivals = in.U32();
+    if (rivals > rules::kMaxRivals) refuse(std::to_string(rivals) + " rivals, at most " + std::to_string(rules::kMaxRivals));
+    target.rivals.resize(rivals);
+    for (Rival& r : target.rivals) {
+        const std::uint32_t page = in.U32(), shared = in.U32();
+        r.page = page < pages ? int(page) : -1;
+        r.shared = shared <= rules::kMaxKeypoints ? int(shared) : -1;  // refused below
+        for (int i = 0; i < 9; ++i) r.toPage.val[i] = in.F64();
+    }
+    CheckRivals(target.rivals, index, pages, refuse);
     const std::string refSize = std::to_string(entry.refWidth) + "x" + std::to_string(entry.refHeight);
     if (entry.refWidth > rules::kMaxSide || entry.refHeight > rules::kMaxSide)
         refuse("a reference picture of " + refSize + ", at most " + std::to_string(rules::kMaxSide) + " a side");
@@ -231,9 +263,9 @@ void DecodeKeypoints(ByteReader& in, TargetRecord& target, std::uint32_t count, 
         const std::uint8_t flags = in.U8();
         if (!std::isfinite(k.response))
             Refuse(fileName, Describe(index, target.name) + ": a keypoint has a value that is not finite");
-        if (flags & ~kSharedFlag)
+        if ((flags & ~(kSharedFlag | kRivalFlag)) || flags == (kSharedFlag | kRivalFlag))
             Refuse(fileName, Describe(index, target.name) + ": a keypoint has unknown flags " + std::to_string(flags));
-        k.class_id = (flags & kSharedFlag) ? kSharedFeature : -1;
+        k.class_id = (flags & kSharedFlag) ? kSharedFeature : (flags & kRivalFlag) ? kRivalFeature : -1;
     }
 }
 
@@ -242,7 +274,7 @@ void DecodeKeypoints(ByteReader& in, TargetRecord& target, std::uint32_t count, 
 std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileName) {
     std::size_t keypoints = 0, references = 0;
     for (std::size_t i = 0; i < db.targets.size(); ++i) {
-        CheckTarget(db.targets[i], i, fileName);
+        CheckTarget(db.targets[i], i, db.targets.size(), fileName);
         keypoints += db.targets[i].keypoints.size();
         references += db.targets[i].reference.bytes().size();
     }
@@ -250,7 +282,7 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
     CheckKeys(keys, fileName);
 
     std::string out;
-    out.reserve(kHeaderBytes + 1024 + keys.tables.size() * kMaxKeyBits + db.targets.size() * 64 +
+    out.reserve(kHeaderBytes + 1024 + keys.tables.size() * kMaxKeyBits + db.targets.size() * 256 +
                 keypoints * (kKeypointBytes + kDescriptorBytes) + references + 2 * kAlignment);
     out.resize(kHeaderBytes);
     ByteWriter w(out);
@@ -270,6 +302,14 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
         w.U32(static_cast<std::uint32_t>(t.reference.size().width));
         w.U32(static_cast<std::uint32_t>(t.reference.size().height));
         w.U32(static_cast<std::uint32_t>(t.reference.bytes().size()));
+        w.U32(t.pictureCrc ? 1 : 0);
+        w.U32(t.pictureCrc.value_or(0));
+        w.U32(static_cast<std::uint32_t>(t.rivals.size()));
+        for (const Rival& r : t.rivals) {
+            w.U32(static_cast<std::uint32_t>(r.page));
+            w.U32(static_cast<std::uint32_t>(r.shared));
+            for (int i = 0; i < 9; ++i) w.F64(r.toPage.val[i]);
+        }
     }
     w.Align();
     for (const TargetRecord& t : db.targets)
@@ -278,7 +318,7 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
             w.U16(Position(k.pt.y, t.imageHeight));
             w.F32(k.response);
             w.U8(static_cast<std::uint8_t>(k.octave));
-            w.U8(IsShared(k) ? kSharedFlag : 0);
+            w.U8(k.class_id == kSharedFeature ? kSharedFlag : k.class_id == kRivalFeature ? kRivalFlag : 0);
         }
     w.Align();
     for (const TargetRecord& t : db.targets)
@@ -357,7 +397,7 @@ TargetDatabase DecodeTargetDat(std::string_view bytes, std::shared_ptr<const voi
     db.targets.reserve(xml.targets.size());
     std::uint64_t keypoints = 0, references = 0;
     for (std::size_t i = 0; i < xml.targets.size(); ++i) {
-        db.targets.push_back(DecodeTarget(in, xml.targets[i], i, fileName, xmlName, entries[i]));
+        db.targets.push_back(DecodeTarget(in, xml.targets[i], i, xml.targets.size(), fileName, xmlName, entries[i]));
         keypoints += entries[i].keypoints;
         references += entries[i].refBytes;
     }

@@ -8,9 +8,10 @@
 namespace lp::vision::target_data {
 
 inline constexpr std::uint32_t kXmlVersion = 2;
-inline constexpr std::uint32_t kDatVersion = 3;
+inline constexpr std::uint32_t kDatVersion = 4;
 inline constexpr std::uint32_t kMaxKeypoints = 200000;  // per target
 inline constexpr std::uint32_t kMaxNameBytes = 1024;
+inline constexpr std::uint32_t kMaxRivals = 64;  // per target
 inline constexpr std::uint32_t kMaxSide = 16384;  // page image and reference picture, in pixels
 inline constexpr std::uint64_t kMaxReferenceBytes = std::uint64_t{64} << 20;
 

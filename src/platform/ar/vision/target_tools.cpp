@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,12 +19,15 @@
 #include "platform/ar/vision/page_trial.h"
 #include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
+#include "platform/ar/vision/target_data_crc.h"
 
 namespace lp::vision {
 
 namespace {
 
-cv::Mat ReadColourImage(const std::filesystem::path& path) { return ReadPictureFile(path, nullptr); }
+cv::Mat ReadColourImage(const std::filesystem::path& path, std::uint32_t* crc = nullptr) {
+    return ReadPictureFile(path, nullptr, crc);
+}
 
 ImageRating Plain(const FeatureRating& rating) { return {rating.stars, rating.keypoints}; }
 
@@ -94,7 +98,8 @@ std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < pages.size();) {
-            const cv::Mat picture = ReadColourImage(pages[i].image);
+            std::uint32_t crc = 0;
+            const cv::Mat picture = ReadColourImage(pages[i].image, &crc);
             Page& page = made[i];
             page.read = !picture.empty();
             if (page.read) {
@@ -102,6 +107,7 @@ std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
                     page.rating = Plain(RateImage(picture, false));
                     if (page.rating.stars >= minimumStars) {
                         records[i] = BuildTarget(picture, pages[i].name, widthM);
+                        records[i]->pictureCrc = crc;
                         page.added = true;
                         page.features = records[i]->keypoints.size();
                     }
@@ -140,8 +146,16 @@ std::vector<BookTargetsBuilder::Page> BookTargetsBuilder::AddPages(
 
 size_t BookTargetsBuilder::pageCount() const { return db_->targets.size(); }
 
+size_t BookTargetsBuilder::featureBudget() { return kPageFeatureBudget; }
+
+size_t BookTargetsBuilder::featureCount() const {
+    size_t features = 0;
+    for (const TargetRecord& t : db_->targets) features += t.keypoints.size();
+    return features;
+}
+
 std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const std::function<void(const std::string& step)>& step) {
-    if (step) step("marking the features pages share");
+    if (step) step("marking the features pages share, and the pages that share a picture");
     MarkSharedFeatures(*db_);
     KeepFeatureBudget(*db_);
     if (step) step("writing " + (dir / (db_->name + ".dat")).string());
@@ -151,6 +165,19 @@ std::string BookTargetsBuilder::Write(const std::filesystem::path& dir, const st
         return e.what();
     }
     return {};
+}
+
+std::optional<std::uint32_t> FileCrc32(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    std::uint32_t crc = 0;
+    while (in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        crc = Crc32(std::string_view(chunk.data(), std::size_t(in.gcount())), crc);
+    }
+    if (!in.eof()) return std::nullopt;
+    return crc;
 }
 
 std::optional<DatabaseSummary> SummariseDatabase(const std::filesystem::path& xml, std::string* error) {
@@ -164,7 +191,8 @@ std::optional<DatabaseSummary> SummariseDatabase(const std::filesystem::path& xm
     DatabaseSummary summary{db.name, {}};
     for (const TargetRecord& t : db.targets)
         summary.targets.push_back({t.name, t.widthM, t.heightM, t.imageWidth, t.imageHeight, t.keypoints.size(),
-                                   static_cast<size_t>(std::count_if(t.keypoints.begin(), t.keypoints.end(), IsShared))});
+                                   static_cast<size_t>(std::count_if(t.keypoints.begin(), t.keypoints.end(), IsShared)),
+                                   t.pictureCrc});
     return summary;
 }
 

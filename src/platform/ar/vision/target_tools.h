@@ -61,7 +61,7 @@ public:
         std::string problem;  // why a picture that was read cannot be a page
         ImageRating rating;
         bool added = false;   // rated well enough to be a page of the book
-        size_t features = 0;  // the page's features, when added
+        size_t features = 0;  // the page's features made, when added (some may not be kept)
     };
 
     explicit BookTargetsBuilder(std::string name);
@@ -73,6 +73,8 @@ public:
     std::vector<Page> AddPages(const std::vector<PageImage>& pages, float widthM, float minimumStars,
                                const std::function<void(size_t finished, size_t index, const Page& page)>& done);
     size_t pageCount() const;
+    size_t featureCount() const;  // kept, of all pages
+    static size_t featureBudget();  // the most a page keeps
     // Marks the features the pages share, keeps each page to its feature budget and writes
     // dir/NAME.xml and dir/NAME.dat, telling
     // `step` what it is at: what went wrong, or empty.
@@ -87,12 +89,18 @@ struct TargetSummary {
     float widthM = 0, heightM = 0;        // printed size
     int imageWidth = 0, imageHeight = 0;  // pixels
     size_t features = 0, sharedFeatures = 0;
+    // The CRC-32 of the picture file the page was made from (FileCrc32), when the data keeps it.
+    std::optional<std::uint32_t> pictureCrc;
 };
 
 struct DatabaseSummary {
     std::string name;
     std::vector<TargetSummary> targets;
 };
+
+// The CRC-32 of `file`'s bytes, as tracker data keeps it of a page's picture; nullopt when the
+// file cannot be read.
+std::optional<std::uint32_t> FileCrc32(const std::filesystem::path& file);
 
 // What the database `xml` (and the .dat beside it) holds; nullopt, with the reason in `error`,
 // when it cannot be read.

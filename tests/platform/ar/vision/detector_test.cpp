@@ -73,29 +73,53 @@ TEST_F(DetectorTest, SlantedLooksFindSteepPagesTheHeadOnLookMisses) {
     EXPECT_GE(missedHeadOn, 4) << "the views must be steep enough to need the slanted looks";
 }
 
-// A live camera gets one slanted look a frame, in turn: a page tilted top-down needs the
-// vertical stretch, the third of four, and is found on the third frame, not the first.
+// A live camera gets one slanted look a frame, in turn, and only where its head-on look saw a
+// page-shaped pose it could not settle: a page tilted top-down needs the vertical stretch, the
+// third of four, and is found on the third frame, not the first.
 TEST_F(DetectorTest, ALiveCameraGetsOneSlantedLookAFrame) {
     cv::Matx33d truth;
     const cv::Mat gray = View(pages_[1], -75, 0, 0.35, truth);
     auto live = Make();
     int frames = 1;
-    while (frames <= 4 && !live->Detect(gray, Looks::OneSlant)) ++frames;
+    std::optional<Detection> found;
+    while (frames <= 4 && !(found = live->Detect(gray, Looks::OneSlant))) {
+        EXPECT_EQ(live->slantedLooks(), 1) << "frame " << frames;
+        ++frames;
+    }
     EXPECT_EQ(frames, 3);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->target, 1);
     EXPECT_TRUE(Make()->Detect(gray, Looks::All)) << "a still picture gets every look at once";
 }
 
-// Stretched pictures of what is no page of the book still find nothing.
-TEST_F(DetectorTest, SlantedLooksFindNothingWhereThereIsNoPage) {
+// Frames of no page are turned down, by a still picture's search and a camera's; a frame with
+// nothing page-like in it costs no slanted look.
+TEST_F(DetectorTest, FramesOfNoPageAreTurnedDown) {
     const cv::Mat lookAlike = GenerateLookAlikes(1, 11, 600, 848)[0];
+    cv::Mat clutter, desk;
+    cv::cvtColor(test::MakeClutter({640, 480}, 9), clutter, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(GenerateDistractors(1, 11, 640, 480)[0], desk, cv::COLOR_BGR2GRAY);
+    struct Case {
+        const char* what;
+        cv::Mat gray;
+        bool pageLike;  // may be taken for a steep page and looked at again
+    };
+    cv::Matx33d unused;
+    const Case cases[] = {
+        {"desk", desk, false},
+        {"clutter", clutter, true},
+        {"look-alike, head-on", View(lookAlike, 0, 0, 0.35, unused), true},
+        {"look-alike, tilted by 60", View(lookAlike, -60, 0, 0.35, unused), true},
+        {"look-alike, tilted by 72", View(lookAlike, 72, 0, 0.35, unused), true},
+    };
     auto detector = Make();
-    cv::Mat desk;
-    cv::cvtColor(test::MakeClutter({640, 480}, 9), desk, cv::COLOR_BGR2GRAY);
-    EXPECT_FALSE(detector->Detect(desk));
-    for (const double tilt : {0.0, -60.0, 72.0}) {
-        cv::Matx33d unused;
-        EXPECT_FALSE(detector->Detect(View(lookAlike, tilt, 0, 0.35, unused))) << "look-alike, tilt " << tilt;
-    }
+    for (const Case& c : cases)
+        for (const Looks looks : {Looks::All, Looks::OneSlant}) {
+            EXPECT_FALSE(detector->Detect(c.gray, looks)) << c.what;
+            if (!c.pageLike) {
+                EXPECT_EQ(detector->slantedLooks(), 0) << c.what;
+            }
+        }
 }
 
 // Books built apart know nothing of each other's pages: loaded together, the header two of

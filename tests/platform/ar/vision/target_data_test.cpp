@@ -33,7 +33,8 @@ TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size 
     for (int i = 0; i < keypoints; ++i) {
         cv::KeyPoint k(rng.uniform(0.f, float(image.width)), rng.uniform(0.f, float(image.height)), rng.uniform(7.f, 40.f),
                        rng.uniform(0.f, 360.f), rng.uniform(-1e-3f, 1e-2f), rng.uniform(0, 8));
-        if (i % 2) k.class_id = kSharedFeature;
+        if (i % 3 == 1) k.class_id = kSharedFeature;
+        if (i % 3 == 2) k.class_id = kRivalFeature;
         target.keypoints.push_back(k);
     }
     if (keypoints > 0) {
@@ -56,6 +57,10 @@ TargetDatabase SmallBook() {
     db.targets.push_back(MakeTarget("page-1", 0.21f, 0.297f, {1240, 1754}, 6, {31, 44}, 1));
     db.targets.push_back(MakeTarget("Seite 2 <\xC3\x84 & \"\xC3\x9F\">'", 0.2134567f, 0.1f, {800, 600}, 3, {20, 15}, 2));
     db.targets.push_back(MakeTarget("blank", 0.148f, 0.21f, {640, 905}, 0, {}, 3));
+    db.targets[0].pictureCrc = 0xDEADBEEFu;
+    db.targets[1].pictureCrc = 0;  // a checksum of 0 is a checksum
+    db.targets[0].rivals = {{.page = 1, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1), .shared = 14}};
+    db.targets[1].rivals = {{.page = 0, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1).inv(), .shared = 13}};
     return db;
 }
 
@@ -89,13 +94,20 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
             const cv::KeyPoint& y = a.keypoints[k];
             EXPECT_NEAR(y.pt.x, x.pt.x, 0.5 * stepX + 1e-4) << "keypoint " << k;
             EXPECT_NEAR(y.pt.y, x.pt.y, 0.5 * stepY + 1e-4) << "keypoint " << k;
-            EXPECT_TRUE(SameBits(x.response, y.response) && x.octave == y.octave && IsShared(x) == IsShared(y))
+            EXPECT_TRUE(SameBits(x.response, y.response) && x.octave == y.octave && x.class_id == y.class_id)
                 << "keypoint " << k;
         }
         EXPECT_TRUE(SameBytes(a.descriptors, e.descriptors));
         EXPECT_TRUE(std::ranges::equal(a.reference.bytes(), e.reference.bytes()));
         EXPECT_EQ(a.reference.size(), e.reference.size());
         EXPECT_TRUE(SameBits(a.referenceScale, e.referenceScale));
+        EXPECT_EQ(a.pictureCrc, e.pictureCrc);
+        ASSERT_EQ(a.rivals.size(), e.rivals.size());
+        for (std::size_t r = 0; r < e.rivals.size(); ++r) {
+            EXPECT_EQ(a.rivals[r].page, e.rivals[r].page);
+            EXPECT_EQ(a.rivals[r].shared, e.rivals[r].shared);
+            EXPECT_EQ(cv::norm(a.rivals[r].toPage - e.rivals[r].toPage), 0) << "rival " << r;
+        }
     }
 }
 
@@ -190,7 +202,7 @@ void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
 // keypoint's), read off its bytes as the format lays them out.
 struct DatOffsets {
     std::size_t tables = 32, keyBits = 36, nameLength = 0, width = 0, keypointCount = 0, referenceWidth = 0,
-                referenceBytes = 0, keypoints = 0, descriptors = 0, references = 0;
+                referenceBytes = 0, picture = 0, rivals = 0, keypoints = 0, descriptors = 0, references = 0;
 };
 
 DatOffsets OffsetsOf(const std::string& dat) {
@@ -205,9 +217,11 @@ DatOffsets OffsetsOf(const std::string& dat) {
             o.keypointCount = fields + 16;
             o.referenceWidth = fields + 24;
             o.referenceBytes = fields + 32;
+            o.picture = fields + 36;
+            o.rivals = fields + 44;
         }
         keypoints += GetU32(dat, fields + 16);
-        at = fields + 36;
+        at = fields + 48 + 80 * GetU32(dat, fields + 44);
     }
     o.keypoints = aligned(at);
     o.descriptors = aligned(o.keypoints + 10 * keypoints);
@@ -293,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"missing dat", [](Pair& p) { p.hasDat = false; }, Blamed::Dat, "cannot read (No such file or directory)"},
     Corruption{"dat shorter than a header", [](Pair& p) { p.dat.resize(20); }, Blamed::Dat, "too short for a header"},
     Corruption{"wrong magic", [](Pair& p) { p.dat[3] = 'X'; }, Blamed::Dat, "not a tracker data file"},
-    Corruption{"an older version's file", [](Pair& p) { PutU32(p.dat, 8, 2); p.dat.resize(28); }, Blamed::Dat,
-               "tracker data of an older version (2); make it again with `lumipage targets build`"},
-    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 3"},
+    Corruption{"an older version's file", [](Pair& p) { PutU32(p.dat, 8, 3); p.dat.resize(28); }, Blamed::Dat,
+               "tracker data of an older version (3); make it again with `lumipage targets build`"},
+    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 4"},
     Corruption{"count differs from the xml", [](Pair& p) { Replace(p.xml, "  <ImageTarget name=\"blank\"", "  <!-- "); Replace(p.xml, "905\"/>", "-->"); },
                Blamed::Dat, "holds 3 targets but"},
     Corruption{"truncated", [](Pair& p) { p.dat.pop_back(); }, Blamed::Dat, "truncated"},
@@ -333,6 +347,17 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
                "the reference picture is not a JPEG of 31x44"},
     Corruption{"reference past the payload", Set(&DatOffsets::referenceBytes, 1000000), Blamed::Dat, "bytes of reference pictures need"},
     Corruption{"unknown keypoint flags", SetByte(&DatOffsets::keypoints, 9, 4), Blamed::Dat, "a keypoint has unknown flags 4"},
+    Corruption{"keypoint shared and with rivals only", SetByte(&DatOffsets::keypoints, 9, 3), Blamed::Dat,
+               "a keypoint has unknown flags 3"},
+    Corruption{"picture checksum field other than 0 or 1", Set(&DatOffsets::picture, 2), Blamed::Dat,
+               "a picture checksum field of 2, 0 or 1"},
+    Corruption{"rival count over the limit", Set(&DatOffsets::rivals, 65), Blamed::Dat, "65 rivals, at most 64"},
+    Corruption{"rival that is no page of the book", Set(&DatOffsets::rivals, 3, 4), Blamed::Dat,
+               "target 1 'page-1': a rival that is no other page of the book"},
+    Corruption{"rival that is the page itself", Set(&DatOffsets::rivals, 0, 4), Blamed::Dat,
+               "a rival that is no other page of the book"},
+    Corruption{"rival map not finite", Set(&DatOffsets::rivals, 0x7FF80000u, 16), Blamed::Dat,
+               "a rival's map has a value that is not finite"},
     Corruption{"keypoint response not finite", Set(&DatOffsets::keypoints, std::bit_cast<std::uint32_t>(kNaN), 4), Blamed::Dat,
                "a keypoint has a value that is not finite"},
     Corruption{"padding that is not zero", SetByte(&DatOffsets::descriptors, std::size_t(-1), 1), Blamed::Dat,
@@ -436,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataWriteRefusalTest, ::testing::Valu
                 const ReferencePicture& r = db.targets[0].reference;
                 db.targets[0].reference = ReferencePicture::Compressed(r.bytes(), {30, 44}, std::make_shared<ReferencePicture>(r));
             }, Blamed::Dat, "the reference picture is not a JPEG of its size"},
+    Refusal{"rival that is no page of the book", [](TargetDatabase& db) { db.targets[1].rivals[0].page = 3; }, Blamed::Dat,
+            "a rival that is no other page of the book"},
     Refusal{"no reference scale", [](TargetDatabase& db) { db.targets[0].referenceScale = 0; }, Blamed::Dat,
             "reference scale must be positive"},
     Refusal{"index keys of uneven tables", [](TargetDatabase& db) { db.indexKeys.tables = {{1, 2}, {3}}; }, Blamed::Dat,
