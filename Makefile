@@ -27,8 +27,8 @@ demo: build
 	  if [ -e /dev/video0 ]; then camera="--camera webcam"; else camera="$(DEMO_TOUR)"; fi; \
 	  $(BUILD)/lumipage run content/demo $$camera; \
 	else \
-	  echo "demo: no display; playing the 77 s tour headless into demo-out/"; \
-	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 77 --every 30 --out demo-out --demo-parent; \
+	  echo "demo: no display; playing the 122 s tour headless into demo-out/"; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 122 --every 30 --out demo-out --demo-parent; \
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.
