@@ -14,6 +14,7 @@
 #include "app/vr/xr_helper.h"
 #include "platform/ar/camera/device_cameras.h"
 #include "platform/ar/tracker.h"
+#include "platform/backend/remote_location.h"
 #include "platform/backend/store_factory.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
@@ -80,6 +81,7 @@ std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& sce
     if (o.headless && !o.frames && !o.seconds) return "--headless needs an end: --frames N or --seconds S";
     if (!o.out.empty() && !o.headless) return "--out records headless runs only: add --headless and --frames or --seconds";
     if (o.demoParent && !o.headless) return "--demo-parent needs --headless: the demo parent lives in the run's throwaway store";
+    if (std::string error; !o.backend.empty() && !backend::ParseRemoteLocation(o.backend, &error)) return "--backend: " + error;
     if (o.demoParent && !o.backend.empty()) return "--demo-parent makes its parent in the run's throwaway store, not on a --backend server";
     if (!o.deviceCamera.empty() && o.deviceCamera != "virtual" && o.deviceCamera.rfind("virtual:", 0) != 0)
         return "--device-camera \"" + o.deviceCamera + "\": expected virtual or virtual:PICTURE";

@@ -181,14 +181,12 @@ int main(int argc, char** argv) {
         return lp::tools::RunPlayer(play, std::cout, std::cerr);
     }
 
-    for (const std::string* location : {&play.backend, &simulating.backend}) {
+    if (*sim) {
         std::string error;
-        if (!location->empty() && !lp::backend::ParseRemoteLocation(*location, &error)) {
-            std::cerr << "lumipage: --backend: " << error << "\n";
+        if (!simulating.backend.empty() && !lp::backend::ParseRemoteLocation(simulating.backend, &error)) {
+            std::cerr << "lumipage sim: --backend: " << error << "\n";
             return 2;
         }
-    }
-    if (*sim) {
         // The worst outcome wins: 2 (bad input) over 1 (an expectation failed) over 0.
         int exitCode = 0;
         for (const std::string& file : scenarios)

@@ -165,6 +165,29 @@ TEST_F(AppAgainstServer, TwoDevicesOfOneParentSeeEachOthersProgress) {
     }
 }
 
+// The server keeps its accounts to itself: a scenario's block cannot make them, and says how.
+TEST_F(AppAgainstServer, AScenarioBlockTheServerCannotTakeIsRefusedSayingWhy) {
+    const struct {
+        Json backend;
+        std::string says;
+    } cases[] = {
+        {{{"users", {{{"email", "other@example.org"}, {"password", "password1"}}}}}, "add it with lumipage-server --add-parent other@example.org"},
+        {{{"users", {{{"email", kEmail}, {"password", kPassword}, {"uid", "P9"}}}}}, "is user P1 on the server, not P9"},
+        {{{"users", {{{"email", kEmail}, {"password", "wrong-password"}}}}}, "cannot sign in"},
+        {{{"users", {{{"email", kEmail}, {"password", kPassword}}}}, {"documents", {{"ChildInfo", {{"C9", {{"ChildNick", "Cy"}}}}}}}},
+         "give it the \"ParentId\" of one of the scenario's users"},
+    };
+    for (const auto& c : cases) {
+        const Json scenario = {{"content", LUMIPAGE_SOURCE_DIR "/content/demo"}, {"scene", "Login"}, {"backend", c.backend},
+                               {"steps", {{{"frames", 1}}}}};
+        std::ofstream(temp_.root() / "bad.json") << scenario.dump();
+        Program sim({LUMIPAGE_BINARY_DIR "/lumipage", "sim", "--backend", Location(), (temp_.root() / "bad.json").string()},
+                    temp_.root() / "sim.out");
+        EXPECT_EQ(sim.Wait(), 2) << sim.Output();
+        EXPECT_NE(sim.Output().find(c.says), std::string::npos) << sim.Output();
+    }
+}
+
 TEST_F(AppAgainstServer, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
     constexpr int kWrites = 60;
     Program writer = Writer("device", kWrites);
