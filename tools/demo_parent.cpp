@@ -29,7 +29,7 @@ DemoParent::~DemoParent() = default;
 
 bool DemoParent::Start(const std::filesystem::path& dataFolder, const std::string& appName, std::string* problem) {
     const std::string password = RandomPassword();
-    backend_ = std::make_unique<sim::ScenarioBackend>(dataFolder);
+    backend_ = sim::ScenarioBackend::Embedded(dataFolder);
     backend_->Install();
     try {
         backend_->Seed({{"users", {{{"email", kEmail}, {"password", password}, {"uid", "demo-parent"}}}},

@@ -14,6 +14,8 @@
 #include "app/vr/xr_helper.h"
 #include "platform/ar/camera/device_cameras.h"
 #include "platform/ar/tracker.h"
+#include "platform/backend/remote_location.h"
+#include "platform/backend/store_factory.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/services/temp_folder.h"
@@ -79,6 +81,8 @@ std::string ProblemWith(const RunOptions& o, const std::vector<std::string>& sce
     if (o.headless && !o.frames && !o.seconds) return "--headless needs an end: --frames N or --seconds S";
     if (!o.out.empty() && !o.headless) return "--out records headless runs only: add --headless and --frames or --seconds";
     if (o.demoParent && !o.headless) return "--demo-parent needs --headless: the demo parent lives in the run's throwaway store";
+    if (std::string error; !o.backend.empty() && !backend::ParseRemoteLocation(o.backend, &error)) return "--backend: " + error;
+    if (o.demoParent && !o.backend.empty()) return "--demo-parent makes its parent in the run's throwaway store, not on a --backend server";
     if (!o.deviceCamera.empty() && o.deviceCamera != "virtual" && o.deviceCamera.rfind("virtual:", 0) != 0)
         return "--device-camera \"" + o.deviceCamera + "\": expected virtual or virtual:PICTURE";
     if (o.deviceCamera.rfind("virtual:", 0) == 0 && !std::filesystem::is_regular_file(DeviceCameraPicture(o)))
@@ -235,6 +239,7 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     runtimeOptions.deterministicLoads = options.headless;
     runtimeOptions.keepDamagedMedia = true;  // one damaged clip must not take the book down
     Runtime runtime(runtimeOptions);
+    if (!options.backend.empty()) backend::UseLocation(options.backend);
     // A headless run's photos stay with the run: beside its recording, or in its throwaway folder.
     if (data) device::GallerySaver::Get().SetPicturesFolder((options.out.empty() ? data->path() : options.out) / "Pictures");
     if (!options.deviceCamera.empty()) {

@@ -29,6 +29,9 @@ struct RunOptions {
     // The photo booth's camera instead of the machine's webcams: "virtual" (colour bars) or
     // "virtual:PICTURE" (a picture, relative to the content folder or absolute); empty: webcams.
     std::string deviceCamera;
+    // A lumipage-server location ("https://…", or "http://" to this machine) for the backend
+    // in place of the settings' one; empty: the settings decide.
+    std::string backend;
 };
 
 constexpr double kHeadlessFrameSeconds = 1.0 / 30;

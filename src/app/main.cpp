@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/sim/scenario_runner.h"
+#include "platform/backend/remote_location.h"
 #include "tools/accounts_command.h"
 #include "tools/book_command.h"
 #include "tools/content_check.h"
@@ -52,9 +53,19 @@ int main(int argc, char** argv) {
                   "Headless: sign in a demo parent made in the run's throwaway store, with one child (Demo), so the "
                   "steps the child finishes are recorded and listed at the end");
 
+    run->add_option("--backend", play.backend,
+                    "Keep the parents' accounts and the children's progress on lumipage-server at this location "
+                    "(https://HOST[:PORT], or http:// to this machine) instead of where the backend settings say");
+
     std::vector<std::string> scenarios;
+    lp::sim::SimOptions simulating;
     auto* sim = app.add_subcommand("sim", "Run scenarios headless at a fixed frame time and print their traces");
     sim->add_option("FILE", scenarios, "Scenario files (.json), run one after another")->required();
+    sim->add_option("--backend", simulating.backend,
+                    "Run against lumipage-server at this location (https://HOST[:PORT], or http:// to this machine) "
+                    "instead of a throwaway embedded store: the app signs in and writes there. The users of a "
+                    "scenario's backend block must exist on the server (lumipage-server --add-parent); its documents "
+                    "are written, and the document expectations read, as the parent they belong to");
 
     std::string content;
     lp::tools::CheckOptions checking;
@@ -171,9 +182,15 @@ int main(int argc, char** argv) {
     }
 
     if (*sim) {
+        std::string error;
+        if (!simulating.backend.empty() && !lp::backend::ParseRemoteLocation(simulating.backend, &error)) {
+            std::cerr << "lumipage sim: --backend: " << error << "\n";
+            return 2;
+        }
         // The worst outcome wins: 2 (bad input) over 1 (an expectation failed) over 0.
         int exitCode = 0;
-        for (const std::string& file : scenarios) exitCode = std::max(exitCode, lp::sim::RunScenarioFile(file, std::cout).exitCode);
+        for (const std::string& file : scenarios)
+            exitCode = std::max(exitCode, lp::sim::RunScenarioFile(file, std::cout, simulating).exitCode);
         return exitCode;
     }
     if (*check) return lp::tools::CheckContent(content, checking, std::cout);

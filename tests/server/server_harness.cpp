@@ -55,13 +55,13 @@ httplib::Headers Headers(const std::string& token) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<std::string> args) {
+ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<std::string> args, int port) {
     std::filesystem::create_directories(folder);
     log_ = folder / "access.log";
     const std::filesystem::path out = folder / "server.out";
     args.insert(args.begin(), kServer);
-    for (const char* extra : {"--listen", "127.0.0.1:0", "--access-log"}) args.push_back(extra);
-    args.push_back(log_.string());
+    for (const std::string& extra : {std::string("--listen"), "127.0.0.1:" + std::to_string(port), std::string("--access-log"), log_.string()})
+        args.push_back(extra);
     pid_ = Spawn(args, out.string(), "");
     // It says where it listens once it does; a server that cannot start says why and ends.
     for (int tries = 0; tries < 3000; ++tries) {
@@ -91,6 +91,14 @@ ServerProcess::~ServerProcess() {
 }
 
 std::string ServerProcess::AccessLog() const { return ReadFile(log_); }
+
+void ServerProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
 
 int RunServerCommand(const std::vector<std::string>& args, const std::string& input, std::string* out) {
     char pattern[] = "/tmp/lumipage-cmd-XXXXXX";

@@ -26,8 +26,9 @@ struct Reply {
 
 class ServerProcess {
 public:
-    // Starts the server with `args` (besides --listen and --access-log) and waits until it listens.
-    ServerProcess(const std::filesystem::path& folder, std::vector<std::string> args);
+    // Starts the server with `args` (besides --listen and --access-log) and waits until it
+    // listens: on `port` of 127.0.0.1, or on a free one.
+    ServerProcess(const std::filesystem::path& folder, std::vector<std::string> args, int port = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -37,6 +38,8 @@ public:
     // What the server said when it would not start.
     const std::string& output() const { return output_; }
     std::string AccessLog() const;
+    // Ends it at once with SIGKILL, as a crash or a power cut would.
+    void Kill();
 
 private:
     pid_t pid_ = -1;

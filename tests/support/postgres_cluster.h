@@ -49,13 +49,7 @@ public:
             problem_ = "initdb failed: " + Read(log + ".initdb");
             return;
         }
-        const std::string start = pgCtl_ + " -o \"-c listen_addresses='' -k " + folder_.string() + " -c max_connections=200\" -l " + log +
-                                  " -w start >/dev/null 2>&1";
-        if (std::system(start.c_str()) != 0) {
-            problem_ = "the cluster did not start: " + Read(log);
-            return;
-        }
-        started_ = true;
+        if (!Start()) problem_ = "the cluster did not start: " + Read(log);
     }
     ~PostgresCluster() {
         // If pg_ctl cannot stop it, the postmaster's own pid file still can.
@@ -71,6 +65,17 @@ public:
     PostgresCluster& operator=(const PostgresCluster&) = delete;
 
     bool ok() const { return started_; }
+    // Stops the cluster at once (clients see their connections cut), and starts it again.
+    bool Stop() {
+        started_ = started_ && std::system((pgCtl_ + " -m immediate -w stop >/dev/null 2>&1").c_str()) != 0;
+        return !started_;
+    }
+    bool Start() {
+        const std::string start = pgCtl_ + " -o \"-c listen_addresses='' -k " + folder_.string() + " -c max_connections=200\" -l " +
+                                  (folder_ / "log").string() + " -w start >/dev/null 2>&1";
+        started_ = std::system(start.c_str()) == 0;
+        return started_;
+    }
     const std::string& problem() const { return problem_; }
     // libpq's connection string for the cluster's default database.
     std::string Connection() const { return "host=" + folder_.string() + " user=lumipage dbname=postgres"; }

@@ -2,42 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/backend/embedded/embedded_store.h"
-#include "platform/backend/store_factory.h"
-
 namespace lp::sim {
 
-using backend::EmbeddedStore;
 using nlohmann::json;
-
-namespace {
-
-// Scenario accounts need no protection against guessing.
-backend::EmbeddedStoreOptions FastHashing() {
-    backend::EmbeddedStoreOptions options;
-    options.fastPasswordHashing = true;
-    return options;
-}
-
-}  // namespace
-
-ScenarioBackend::ScenarioBackend(std::filesystem::path folder) : file_(std::move(folder) / "backend.sqlite") {}
-ScenarioBackend::~ScenarioBackend() = default;
-
-EmbeddedStore& ScenarioBackend::Store() {
-    if (!store_) {
-        std::string error;
-        store_ = EmbeddedStore::Open(file_, &error, FastHashing());
-        if (!store_) throw std::runtime_error("the scenario's backend store: " + error);
-    }
-    return *store_;
-}
-
-void ScenarioBackend::Install() {
-    backend::SetStoreFactory([file = file_](const backend::AppSettings&, std::string* error) -> std::unique_ptr<backend::Store> {
-        return EmbeddedStore::Open(file, error, FastHashing());
-    });
-}
 
 void ScenarioBackend::Seed(const json& block) {
     if (!block.is_object()) throw std::invalid_argument("backend must be an object with \"users\" and \"documents\"");
@@ -50,8 +17,11 @@ void ScenarioBackend::Seed(const json& block) {
             if (!user.is_object() || !user.contains("email") || !user["email"].is_string() || !user.contains("password") ||
                 !user["password"].is_string() || (user.contains("uid") && !user["uid"].is_string()))
                 throw std::invalid_argument("backend/users: each user needs string \"email\" and \"password\" (and may give \"uid\")");
-            const auto added = Store().AddParent(user["email"], user["password"], user.value("uid", std::string()));
-            if (!added.ok()) throw std::invalid_argument("backend/users: " + added.error);
+            try {
+                AddUser(user["email"], user["password"], user.value("uid", std::string()));
+            } catch (const std::invalid_argument& e) {
+                throw std::invalid_argument("backend/users: " + std::string(e.what()));
+            }
         }
     }
     if (block.contains("documents")) {
@@ -59,12 +29,15 @@ void ScenarioBackend::Seed(const json& block) {
         for (const auto& [collection, documents] : block["documents"].items()) {
             if (!documents.is_object()) throw std::invalid_argument("backend/documents/" + collection + " must map ids to fields");
             for (const auto& [id, fields] : documents.items()) {
-                if (!fields.is_object())
-                    throw std::invalid_argument("backend/documents/" + collection + "/" + id + " must be an object of fields");
+                const std::string where = "backend/documents/" + collection + "/" + id;
+                if (!fields.is_object()) throw std::invalid_argument(where + " must be an object of fields");
                 backend::Fields map;
                 for (const auto& [name, value] : fields.items()) map[name] = value;
-                const auto put = Store().AdminPut(collection, id, map);
-                if (!put.ok()) throw std::invalid_argument("backend/documents/" + collection + "/" + id + ": " + put.error);
+                try {
+                    Put(collection, id, map);
+                } catch (const std::invalid_argument& e) {
+                    throw std::invalid_argument(where + ": " + e.what());
+                }
             }
         }
     }
@@ -77,7 +50,7 @@ bool ScenarioBackend::Holds(const json& e, std::string& detail) {
     std::vector<backend::Filter> filters;
     if (e.contains("where"))
         for (const auto& [field, value] : e["where"].items()) filters.push_back({field, value});
-    const auto found = Store().AdminQuery(e["collection"], filters);
+    const auto found = Find(e["collection"], filters);
     if (!found.ok()) {
         detail = found.error;
         return false;

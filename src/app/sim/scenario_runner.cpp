@@ -54,7 +54,10 @@ struct BadScenario : std::runtime_error {
 
 class Runner {
 public:
-    Runner(const Scenario& scenario, std::ostream& out) : s_(scenario), out_(out) {}
+    Runner(const Scenario& scenario, std::ostream& out, const SimOptions& options)
+        : s_(scenario),
+          out_(out),
+          backend_(options.backend.empty() ? ScenarioBackend::Embedded(data_.path()) : ScenarioBackend::Server(data_.path(), options.backend)) {}
 
     RunSummary Run() {
         if (!std::filesystem::is_directory(s_.content)) {
@@ -109,10 +112,10 @@ public:
         });
         out_ << "scenario " << s_.file << ": content " << s_.content.string() << ", scene \"" << s_.scene
              << "\", dt " << s_.dt << ", seed " << s_.seed << "\n";
-        backend_.Install();
+        backend_->Install();
         if (s_.backend) {
             try {
-                backend_.Seed(*s_.backend);
+                backend_->Seed(*s_.backend);
             } catch (const std::exception& e) {
                 out_ << s_.file << ": at /backend: " << e.what() << "\n";
                 summary_.exitCode = 2;
@@ -416,7 +419,7 @@ private:
 
     void Seed(const Json& block) {
         try {
-            backend_.Seed(block);
+            backend_->Seed(block);
         } catch (const std::invalid_argument& e) {
             throw BadScenario(e.what());
         }
@@ -426,7 +429,7 @@ private:
         std::string detail;
         bool holds = false;
         try {
-            holds = backend_.Holds(e, detail);
+            holds = backend_->Holds(e, detail);
         } catch (const std::invalid_argument& bad) {
             throw BadScenario(bad.what());
         }
@@ -468,7 +471,7 @@ private:
     const Scenario& s_;
     std::ostream& out_;
     TempFolder data_{"lumipage-sim-"};
-    ScenarioBackend backend_{data_.path()};
+    std::unique_ptr<ScenarioBackend> backend_;
     Runtime* runtime_ = nullptr;
     ar::ScriptedTracker* tracker_ = nullptr;
     RunSummary summary_;
@@ -482,11 +485,13 @@ private:
 
 }  // namespace
 
-RunSummary RunScenario(const Scenario& scenario, std::ostream& out) { return Runner(scenario, out).Run(); }
+RunSummary RunScenario(const Scenario& scenario, std::ostream& out, const SimOptions& options) {
+    return Runner(scenario, out, options).Run();
+}
 
-RunSummary RunScenarioFile(const std::filesystem::path& file, std::ostream& out) {
+RunSummary RunScenarioFile(const std::filesystem::path& file, std::ostream& out, const SimOptions& options) {
     try {
-        return RunScenario(ReadScenario(file), out);
+        return RunScenario(ReadScenario(file), out, options);
     } catch (const LoadError& e) {
         out << e.what() << "\n";
         RunSummary bad;

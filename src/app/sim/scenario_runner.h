@@ -4,6 +4,7 @@
 // 1 when one fails (the trace names the step), 2 on bad input.
 #include <filesystem>
 #include <iosfwd>
+#include <string>
 
 #include "app/sim/scenario.h"
 
@@ -16,8 +17,15 @@ struct RunSummary {
     int unsupported = 0;
 };
 
-RunSummary RunScenario(const Scenario& scenario, std::ostream& out);
+struct SimOptions {
+    // Empty: the run's own embedded store. Else a lumipage-server location ("https://…", or
+    // "http://" to this machine) that every backend app of the run uses, and that the
+    // scenario's "backend" block and "document" expectations go to.
+    std::string backend;
+};
+
+RunSummary RunScenario(const Scenario& scenario, std::ostream& out, const SimOptions& options = {});
 // Reads, checks and runs a scenario file; bad input is reported on `out` with exit code 2.
-RunSummary RunScenarioFile(const std::filesystem::path& file, std::ostream& out);
+RunSummary RunScenarioFile(const std::filesystem::path& file, std::ostream& out, const SimOptions& options = {});
 
 }  // namespace lp::sim

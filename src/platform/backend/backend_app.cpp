@@ -15,6 +15,7 @@ struct Apps {
     std::map<std::string, std::unique_ptr<BackendApp>> byName;
     std::map<std::string, std::shared_ptr<Session>> byLocation;  // apps on one store share it
     StoreFactory factory;
+    std::string location;  // in place of the settings' own, when set
     bool hooked = false;
 
     // The runtime is ending: what was asked of the stores is finished while it still exists.
@@ -107,6 +108,8 @@ bool SetRemoteStoreOpener(RemoteStoreOpener opener) {
 
 void SetStoreFactory(StoreFactory factory) { TheApps().factory = std::move(factory); }
 
+void UseLocation(std::string location) { TheApps().location = std::move(location); }
+
 std::filesystem::path EmbeddedStoreFile(const AppSettings& settings, std::string* error) {
     return EmbeddedStoreFile(settings, CurrentApplication().persistentDataPath(), error);
 }
@@ -143,7 +146,9 @@ BackendApp& BackendApp::DefaultInstance() {
 BackendApp& BackendApp::Create(const AppSettings& settings, const std::string& name) {
     Apps& apps = TheApps();
     if (auto found = apps.byName.find(name); found != apps.byName.end()) return *found->second;
-    auto app = std::make_unique<BackendApp>(name, SessionFor(settings));
+    AppSettings placed = settings;
+    if (!apps.location.empty()) placed.location = apps.location;
+    auto app = std::make_unique<BackendApp>(name, SessionFor(placed));
     return *apps.byName.emplace(name, std::move(app)).first->second;
 }
 

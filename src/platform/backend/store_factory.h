@@ -18,6 +18,10 @@ using StoreFactory = std::function<std::unique_ptr<Store>(const AppSettings& set
 // For the current runtime's apps made after this call; an empty factory restores the default.
 void SetStoreFactory(StoreFactory factory);
 
+// For the current runtime's apps made after this call: their store is at `location` whatever
+// their settings say (a run pointed at a server); empty restores the settings' own.
+void UseLocation(std::string location);
+
 // Opens the embedded store's file; the app puts it in place at start-up (the SDK does not
 // depend on the embedded store, which sits below it).
 using EmbeddedStoreOpener = std::function<std::unique_ptr<Store>(const std::filesystem::path& file, std::string* error)>;
