@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 
 namespace lp::vision {
@@ -25,6 +26,25 @@ bool FindHomography(const std::vector<cv::Point2f>& page, const std::vector<cv::
     return true;
 }
 
+// Puts the page's far features after all the others, each part in its order; returns how
+// many come before them.
+int FarLast(TargetRecord& t) {
+    std::vector<int> order(t.keypoints.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto far = std::stable_partition(order.begin(), order.end(), [&](int i) { return !IsFar(t.keypoints[size_t(i)]); });
+    const int close = int(far - order.begin());
+    if (std::is_sorted(order.begin(), order.end())) return close;
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors(t.descriptors.rows, t.descriptors.cols, t.descriptors.type());
+    for (int i : order) {
+        t.descriptors.row(i).copyTo(descriptors.row(int(keypoints.size())));
+        keypoints.push_back(t.keypoints[size_t(i)]);
+    }
+    t.keypoints = std::move(keypoints);
+    t.descriptors = descriptors;
+    return close;
+}
+
 }  // namespace
 
 Detector::Detector() : Detector(DetectorOptions{}) {}
@@ -42,18 +62,35 @@ void Detector::Add(const TargetDatabase& db) {
     }
     for (const TargetRecord& t : db.targets) {
         targets_.push_back(t);
-        index_.Add(int(targets_.size() - 1), targets_.back());
+        TargetRecord& added = targets_.back();
+        const int close = FarLast(added);
+        farFrom_.push_back(close);
+        float largest = 0;
+        for (int i = 0; i < close; ++i) largest = std::max(largest, added.keypoints[size_t(i)].size);
+        closeSize_.push_back(largest);
+        if (close == added.descriptors.rows) {
+            index_.Add(int(targets_.size() - 1), added);
+        } else {
+            // Far features do not vote: a far page still draws the votes of its close ones.
+            TargetRecord voting;
+            voting.name = added.name;
+            voting.keypoints.assign(added.keypoints.begin(), added.keypoints.begin() + close);
+            voting.descriptors = added.descriptors.rowRange(0, close);
+            index_.Add(int(targets_.size() - 1), voting);
+        }
     }
     if (targets_.size() == first) return;
     index_.Build();
     appearance_.resize(targets_.size());
     votes_.assign(targets_.size(), 0);
     voteScale_.clear();
-    for (const TargetRecord& t : targets_) voteScale_.push_back(1.f / std::sqrt(float(std::max<size_t>(1, t.keypoints.size()))));
+    for (int close : farFrom_) voteScale_.push_back(1.f / std::sqrt(float(std::max(1, close))));
 }
 
 void Detector::Clear() {
     targets_.clear();
+    farFrom_.clear();
+    closeSize_.clear();
     appearance_.clear();
     votes_.clear();
     voteScale_.clear();
@@ -83,6 +120,7 @@ std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const i
             nextSlant_ = (direction + 1) % directions;
         }
         slanted_.Extract(extractor_, gray, options_.slantStretch, direction, directions, keypoints_, descriptors_);
+        farLooks_ = false;
         FindCandidates(options_.slantCandidates);
         if (auto found = VerifyCandidates()) return found;
     }
@@ -111,6 +149,7 @@ bool Detector::LookHeadOn(const cv::Mat& gray, std::span<const int> skip) {
         skipping_ = true;
     }
     extractor_.Extract(gray, keypoints_, descriptors_);
+    farLooks_ = true;
     FindCandidates(options_.candidates);
     return true;
 }
@@ -151,24 +190,34 @@ std::optional<Detection> Detector::VerifyCandidates() {
 
 std::optional<Detection> Detector::Verify(int target) {
     const TargetRecord& page = targets_[size_t(target)];
-    matcher_.MatchAll(page, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
-    if (int(pagePoints_.size()) < options_.minSeedInliers) return std::nullopt;
-
-    // A first homography from the blind matches.
+    // A first homography from the blind matches: against the features of the page as seen close
+    // up, and only when they place nothing, against those of the page seen from far off.
     const cv::Size frame = levels_.size();
+    const int farFrom = farFrom_[size_t(target)];
     cv::Matx33d h;
     int inliers = 0;
-    if (!FindHomography(pagePoints_, framePoints_, options_.ransacPixels, inlierMask_, h, inliers) ||
-        inliers < options_.minSeedInliers)
-        return std::nullopt;
     PageView& view = view_;
-    if (!PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad)) return std::nullopt;
+    const auto seed = [&](cv::Range rows) {
+        return matcher_.MatchAll(page, rows, options_.ratio, options_.maxDistance, pagePoints_, framePoints_) >=
+                   options_.minSeedInliers &&
+               FindHomography(pagePoints_, framePoints_, options_.ransacPixels, inlierMask_, h, inliers) &&
+               inliers >= options_.minSeedInliers &&
+               PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad);
+    };
+    cv::Range rows(0, farFrom);
+    if (!seed(rows)) {
+        if (!farLooks_ || farFrom == page.descriptors.rows || !seed(cv::Range(farFrom, page.descriptors.rows))) return std::nullopt;
+        rows = cv::Range(0, page.descriptors.rows);
+        // Far features only place a page too small for its close ones.
+        const double scale = std::sqrt(view.visibleArea / std::max(1e-9, PolygonArea(view.visible)));
+        if (scale * closeSize_[size_t(target)] > options_.farLargest * FeatureExtractor::kPatchSize) return std::nullopt;
+    }
 
     // Every page keypoint looked for where it should land, twice: the blind matches often hold
     // one part of the page only, so the first homography is rough far from them.
     for (int round = 0; round < options_.guidedRounds; ++round) {
         const float radius = round + 1 < options_.guidedRounds ? options_.seedRadius : options_.guidedRadius;
-        if (matcher_.MatchNear(page, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||
+        if (matcher_.MatchNear(page, rows, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||
             !FindHomography(pagePoints_, framePoints_, 0.5 * options_.ransacPixels, inlierMask_, h, inliers) ||
             inliers < options_.minInliers)
             return std::nullopt;

@@ -3,9 +3,11 @@
 // looked up in one index over every page's descriptors, each voting for the pages that have a
 // feature like it; only the few pages with the most votes are matched in full — a robust
 // homography, guided matching, then outline, spread and appearance checks — and the first
-// that passes them all is the answer. A page it is unsure of is not reported. A frame that
-// shows no page head-on is looked at again stretched, as a steeply tilted page would be seen
-// straighter (SlantedLook).
+// that passes them all is the answer. A page it is unsure of is not reported. A page is placed
+// by the features of the page as seen close up, and only where those place nothing, by its far
+// features (a page across the desk, smaller than the close ones reach); far features do not
+// vote. A frame that shows no page head-on is looked at again stretched, as a steeply tilted
+// page would be seen straighter (SlantedLook).
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -49,6 +51,10 @@ struct DetectorOptions {
     int maxDistance = 64;        // of 256 bits: farther is no match
     float ratio = 0.8f;          // nearest against nearest elsewhere on the page
     int minSeedInliers = 10;     // of the blind matches, for a first homography
+    // A page placed by its far features (IsFar) is one seen so small that even its largest
+    // other feature appears at most this much larger than the frame's finest: were it larger,
+    // those would have placed it.
+    double farLargest = 1.2;
     double ransacPixels = 4;
     int guidedRounds = 2;        // guided matching, each round from the last round's homography
     float seedRadius = 12;       // frame pixels around where a page keypoint should land: rough
@@ -117,6 +123,9 @@ private:
     PageMatcher matcher_;
     DescriptorIndex index_;
     std::vector<TargetRecord> targets_;
+    std::vector<int> farFrom_;  // per page: its first far feature (all others come before)
+    std::vector<float> closeSize_;  // per page: its largest close feature, in page pixels
+    bool farLooks_ = false;         // the current features may place a page by its far features
     std::vector<std::unique_ptr<PageAppearance>> appearance_;
 
     // Per-frame buffers, kept between frames.

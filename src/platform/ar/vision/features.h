@@ -22,6 +22,10 @@ struct FeatureOptions {
 
 class FeatureExtractor {
 public:
+    // Pixels across the patch a descriptor sums up at the finest level (the keypoint's size
+    // there), and the margin kept clear of the picture's edge.
+    static constexpr int kPatchSize = 31;
+
     explicit FeatureExtractor(const FeatureOptions& options = {});
 
     const FeatureOptions& options() const { return options_; }

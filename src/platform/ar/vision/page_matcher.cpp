@@ -33,7 +33,7 @@ Words Load(const uint8_t* p) {
     return out;
 }
 
-LP_POPCOUNT_TARGET void NearestTwo(const Words& q, const uint8_t* page, int count, const std::vector<cv::KeyPoint>& kps,
+LP_POPCOUNT_TARGET void NearestTwo(const Words& q, const uint8_t* page, int count, const cv::KeyPoint* kps,
                                    float nearX, float nearY, int& best, int& bestIndex, int& second) {
     best = second = 256;
     bestIndex = -1;
@@ -76,31 +76,34 @@ void PageMatcher::SetFrame(const std::vector<cv::KeyPoint>& keypoints, const cv:
     for (size_t i = 0; i < keypoints.size(); ++i) binned_[size_t(fill_[size_t(binOf(keypoints[i]))]++)] = int(i);
 }
 
-int PageMatcher::MatchAll(const TargetRecord& target, float ratio, int maxDistance, std::vector<cv::Point2f>& pagePoints,
-                          std::vector<cv::Point2f>& framePoints) const {
+int PageMatcher::MatchAll(const TargetRecord& target, cv::Range rows, float ratio, int maxDistance,
+                          std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const {
     pagePoints.clear();
     framePoints.clear();
-    if (!keypoints_ || target.descriptors.empty()) return 0;
+    rows &= cv::Range(0, target.descriptors.rows);
+    if (!keypoints_ || rows.empty()) return 0;
     const float nearX = kSamePoint * float(target.imageWidth), nearY = kSamePoint * float(target.imageHeight);
+    const cv::KeyPoint* kps = target.keypoints.data() + rows.start;
     for (int i = 0; i < descriptors_.rows; ++i) {
         int best, bestIndex, second;
-        NearestTwo(Load(descriptors_.ptr(i)), target.descriptors.ptr(0), target.descriptors.rows, target.keypoints, nearX,
-                   nearY, best, bestIndex, second);
+        NearestTwo(Load(descriptors_.ptr(i)), target.descriptors.ptr(rows.start), rows.size(), kps, nearX, nearY, best,
+                   bestIndex, second);
         if (bestIndex < 0 || best > maxDistance || best >= ratio * second) continue;
-        pagePoints.push_back(target.keypoints[size_t(bestIndex)].pt);
+        pagePoints.push_back(kps[bestIndex].pt);
         framePoints.push_back((*keypoints_)[size_t(i)].pt);
     }
     return int(pagePoints.size());
 }
 
-int PageMatcher::MatchNear(const TargetRecord& target, const cv::Matx33d& pageToFrame, float radius, int maxDistance,
-                           std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const {
+int PageMatcher::MatchNear(const TargetRecord& target, cv::Range rows, const cv::Matx33d& pageToFrame, float radius,
+                           int maxDistance, std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const {
     pagePoints.clear();
     framePoints.clear();
-    if (!keypoints_) return 0;
+    rows &= cv::Range(0, int(target.keypoints.size()));
+    if (!keypoints_ || rows.empty()) return 0;
     const float r2 = radius * radius;
     const cv::Rect2f bounds(0, 0, float(frame_.width) - 0.01f, float(frame_.height) - 0.01f);
-    for (size_t j = 0; j < target.keypoints.size(); ++j) {
+    for (size_t j = size_t(rows.start); j < size_t(rows.end); ++j) {
         const cv::Point2f page = target.keypoints[j].pt;
         cv::Point2f p;
         if (!SeenAt(pageToFrame, page, bounds, p)) continue;

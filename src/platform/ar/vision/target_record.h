@@ -14,6 +14,13 @@ inline constexpr int kSharedFeature = 1;
 
 inline bool IsShared(const cv::KeyPoint& k) { return k.class_id == kSharedFeature; }
 
+// Keypoints of this pyramid level and coarser were found on the page shrunk past what a camera
+// close up sees, for a page across the desk: each describes a good part of the page, so it
+// tells which page is far off, not what one small patch of it shows.
+inline constexpr int kFarOctave = 8;
+
+inline bool IsFar(const cv::KeyPoint& k) { return k.octave >= kFarOctave; }
+
 struct TargetRecord {
     std::string name;
     float widthM = 0, heightM = 0;        // the printed page's physical size, in metres
