@@ -795,7 +795,7 @@ KindScores ScoreKinds(const Pages& all, const Config& config, const std::vector<
     return out;
 }
 
-constexpr double kDistancesM[] = {0.2, 0.3, 0.4, 0.5, 0.6, 0.8};
+constexpr double kDistancesM[] = {0.2, 0.3, 0.4, 0.5, 0.65, 0.8};
 constexpr double kDistanceTilts[] = {0, 30};
 
 // The views of one kind of page at one distance and tilt.
@@ -949,19 +949,23 @@ void PrintKindBreakdown(const KindScores& kinds, const std::vector<DistanceCell>
 }
 
 void Usage() {
-    std::printf("usage: bench_tracker [--quick]\n"
+    std::printf("usage: bench_tracker [--quick] [--kinds]\n"
                 "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
                 "  plain OpenCV matcher, and a book's tracker data loaded as the app loads it; prints one\n"
                 "  table with the goals.\n"
-                "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
+                "  --quick  a smaller run: fewer views, books of up to 50 pages\n"
+                "  --kinds  only the rows by kind of page (drawn, photographs) and by distance\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    if (const std::optional<int> exit = lp::bench::ReadQuickFlag(argc, argv, "bench_tracker", Usage, quick)) return *exit;
-    const Config config = quick ? QuickConfig() : Config{};
+    bool quick = false, kindsOnly = false;
+    if (const std::optional<int> exit = lp::bench::ReadSwitches(argc, argv, "bench_tracker", Usage,
+                                                                {{"--quick", &quick}, {"--kinds", &kindsOnly}}))
+        return *exit;
+    Config config = quick ? QuickConfig() : Config{};
+    if (kindsOnly) config.sizes.clear();
     // One OpenCV thread: per-core times that hold still on a busy machine. Preparation and the
     // slow baseline share the work out over threads of our own instead.
     cv::setNumThreads(1);
@@ -969,7 +973,7 @@ int main(int argc, char** argv) {
     const auto progress = [&](const std::string& what) {
         std::fprintf(stderr, "[%6.1f s] %s\n", Ms(Clock::now() - runStart) / 1000, what.c_str());
     };
-    const int largest = std::getenv("LP_KINDS_ONLY") ? config.evalPages : *std::max_element(config.sizes.begin(), config.sizes.end());
+    const int largest = config.sizes.empty() ? config.evalPages : *std::max_element(config.sizes.begin(), config.sizes.end());
 
     progress("making " + std::to_string(largest) + " pages and their features");
     const Pages pages = PreparePages(largest, config.evalPages);
@@ -1002,7 +1006,6 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<OurBook>> mainOurs;
     std::vector<BaselineBook> mainBaseline;
     for (int size : config.sizes) {
-        if (std::getenv("LP_KINDS_ONLY")) break;
         progress("books of " + Plural(size, "page"));
         SizeResult r;
         r.size = size;
@@ -1038,14 +1041,14 @@ int main(int argc, char** argv) {
     }
 
     AppLoad appLoad;
-    if (largest >= config.appBookPages && !std::getenv("LP_KINDS_ONLY")) {
+    if (!kindsOnly && largest >= config.appBookPages) {
         progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
         appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
     }
 
     TrackScore tracking;
     SlideScore slidesOurs, slidesBaseline;
-    if (!mainOurs.empty() && !std::getenv("LP_KINDS_ONLY")) {
+    if (!mainOurs.empty()) {
         progress("tracking and first sight");
         ScoreTracking(pages, *mainOurs.front(), config, tracking);
         ScoreSlides(pages, config, config.slides, DetectWith(mainOurs, lp::vision::Looks::OneSlant), slidesOurs);
@@ -1055,7 +1058,7 @@ int main(int argc, char** argv) {
     KindScores kinds = ScoreKinds(pages, config, allNegatives);
     const std::vector<DistanceCell> distances = ScoreDistances(kinds, config.distanceViews);
     progress("done");
-    if (std::getenv("LP_KINDS_ONLY")) {
+    if (kindsOnly) {
         PrintTable(KindRows(kinds, distances));
         PrintKindBreakdown(kinds, distances, config.distanceViews);
         return 0;

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "platform/ar/vision/target_builder.h"
+
 namespace lp::vision {
 namespace {
 
@@ -65,9 +67,9 @@ void Detector::Add(const TargetDatabase& db) {
         TargetRecord& added = targets_.back();
         const int close = FarLast(added);
         farFrom_.push_back(close);
-        float largest = 0;
-        for (int i = 0; i < close; ++i) largest = std::max(largest, added.keypoints[size_t(i)].size);
-        closeSize_.push_back(largest);
+        int coarsest = 0;
+        for (int i = 0; i < close; ++i) coarsest = std::max(coarsest, added.keypoints[size_t(i)].octave);
+        closeSize_.push_back(float(FeatureSpan(added, coarsest)));
         if (close == added.descriptors.rows) {
             index_.Add(int(targets_.size() - 1), added);
         } else {

@@ -124,7 +124,7 @@ private:
     DescriptorIndex index_;
     std::vector<TargetRecord> targets_;
     std::vector<int> farFrom_;  // per page: its first far feature (all others come before)
-    std::vector<float> closeSize_;  // per page: its largest close feature, in page pixels
+    std::vector<float> closeSize_;  // per page: the span of its coarsest close feature, in page pixels
     bool farLooks_ = false;         // the current features may place a page by its far features
     std::vector<std::unique_ptr<PageAppearance>> appearance_;
 

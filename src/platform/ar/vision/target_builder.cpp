@@ -162,7 +162,6 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     cv::Mat descriptors;
     frontFeatures.Extract(work, keypoints, descriptors);
     Append(record, keypoints, descriptors, pageToWork.inv(), sizeScale);
-    AppendFar(record, work, front, pageToWork.inv());
 
     FeatureOptions slanted = front;
     slanted.maxFeatures = kViewFeatures;
@@ -185,11 +184,19 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
         Append(record, keypoints, descriptors, pageToWork.inv() * workToView.inv(), sizeScale);
     }
+    // Last, so that a page's far features are one block the detector can leave out of its votes.
+    AppendFar(record, work, front, pageToWork.inv());
 
     cv::Size referenceSize;
     record.reference = Shrunk(gray, kReferenceLongSide, referenceSize).clone();
     record.referenceScale = float(referenceSize.width) / float(gray.cols);
     return record;
+}
+
+double FeatureSpan(const TargetRecord& page, int octave) {
+    // The page is shrunk to kWorkLongSide at most; each octave is one scale step coarser.
+    const double pagePerWork = std::max(1.0, double(std::max(page.imageWidth, page.imageHeight)) / kWorkLongSide);
+    return FeatureExtractor::kPatchSize * std::pow(double(FeatureOptions{}.scaleFactor), octave) * pagePerWork;
 }
 
 namespace {

@@ -20,6 +20,10 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
 // of them; they still help to place a page once it is chosen.
 void MarkSharedFeatures(TargetDatabase& db);
 
+// Page-image pixels across the patch a keypoint of `octave` describes on `page`, as BuildTarget
+// finds them (tracker data keeps a keypoint's octave, not its size).
+double FeatureSpan(const TargetRecord& page, int octave);
+
 struct FeatureRating {
     float stars = 0;    // 0..5 in half stars: how well the page will be recognised
     int keypoints = 0;  // strong keypoints found

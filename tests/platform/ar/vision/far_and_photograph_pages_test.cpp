@@ -18,6 +18,8 @@
 #include "platform/ar/vision/detector.h"
 #include "platform/ar/vision/page_appearance.h"
 #include "platform/ar/vision/target_builder.h"
+#include "platform/ar/vision/target_data.h"
+#include "support/temp_content.h"
 #include "vision_pictures.h"
 
 namespace lp::vision {
@@ -55,12 +57,17 @@ cv::Mat HeldView(const cv::Mat& page, const Held& held, std::array<cv::Point2f, 
     return gray;
 }
 
+// The pages' tracker data, written and read back as the app loads a book: the far features must
+// survive the file.
 std::unique_ptr<Detector> DetectorFor(const std::vector<cv::Mat>& pages) {
     TargetDatabase db;
+    db.name = "Book";
     for (size_t i = 0; i < pages.size(); ++i) db.targets.push_back(BuildTarget(pages[i], "page" + std::to_string(i + 1), kA4WidthM));
     MarkSharedFeatures(db);
+    const lp::test::TempContent folder;
+    WriteDatabase(db, folder.root());
     auto detector = std::make_unique<Detector>();
-    detector->Add(db);
+    detector->Add(ReadDatabase(folder.root() / "Book.xml"));
     return detector;
 }
 
