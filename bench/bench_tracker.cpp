@@ -1,8 +1,8 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
-// pages rendered by the virtual camera and on frames that show no page of the book, and loading a
-// book's tracker data the way the app does. Prints one table with each goal marked met or not.
-// `--quick` makes a smaller run.
+// pages rendered by the virtual camera, on frames that show no page of the book and on twin
+// pages that share their main picture, and loading a book's tracker data the way the app does.
+// Prints one table with each goal marked met or not. `--quick` makes a smaller run.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -18,12 +18,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/ar/camera/virtual_camera.h"
@@ -63,6 +66,11 @@ struct Config {
     int trackPaths = 5, trackFrames = 90;
     int slides = 12, baselineSlides = 4;
     int appBookPages = 30, appLoadRuns = 3;  // a book loaded the way the app loads it
+    std::vector<int> fileBooks{1, 50, 1000};      // books written to files and loaded from them
+    int besidePages = 50;  // a book of look-alike pages loaded beside the largest of them
+    // Twins of the first pages of the main book: the same main picture, another number,
+    // instruction line and a few small words and shapes over it; viewed as the book pages are.
+    int twins = 20, baselineTwinViews = 40;
     int kindViews = 40;     // per page of each kind of page
     int distanceViews = 3;  // per page at each distance and tilt
 };
@@ -82,6 +90,8 @@ Config QuickConfig() {
     c.trackFrames = 60;
     c.slides = 4;
     c.baselineSlides = 2;
+    c.twins = 6;
+    c.baselineTwinViews = 8;
     c.kindViews = 8;
     c.distanceViews = 1;
     return c;
@@ -339,6 +349,7 @@ std::unique_ptr<OurBook> MakeOurBook(const Pages& all, const std::vector<int>& p
     db.name = "bench";
     for (int p : pages) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
     lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
     book->detector.Add(db);
     book->loadMs = Ms(Clock::now() - start);
     return book;
@@ -563,7 +574,49 @@ void ScoreSlides(const Pages& all, const Config& config, int slides, const Detec
     }
 }
 
+// ---- twin pages ----
+
+// The main book with twins of its first pages added, both ways; views of those pages and of
+// their twins. A twin's whole-book page number is `firstTwin` + its index.
+struct TwinSet {
+    int firstTwin = 0;
+    std::vector<std::unique_ptr<OurBook>> ours;  // one book, as DetectWith takes them
+    std::vector<BaselineBook> baseline;
+    std::vector<BaselineTarget> baselineTwins;
+    std::vector<View> views;
+};
+
+void MakeTwinSet(const Pages& all, const Config& config, int firstTwin, TwinSet& set) {
+    set.firstTwin = firstTwin;
+    const auto twins = lp::vision::GenerateTwins(config.twins, kSeed, kPageWidth, kPageHeight);
+    Pages withTwins;
+    withTwins.ours = std::vector<lp::vision::TargetRecord>(all.ours.begin(), all.ours.begin() + config.mainSize);
+    withTwins.ours.resize(size_t(firstTwin + config.twins));
+    auto orb = cv::ORB::create(1000);
+    for (int i = 0; i < config.twins; ++i) {
+        const size_t p = static_cast<size_t>(firstTwin + i);
+        withTwins.ours[p] = lp::vision::BuildTarget(twins[size_t(i)], "twin" + std::to_string(i + 1), kPageWidthM);
+        set.baselineTwins.push_back(MakeBaselineTarget(twins[size_t(i)], *orb));
+    }
+    std::vector<int> members = Range(0, config.mainSize);
+    for (int i = 0; i < config.twins; ++i) members.push_back(firstTwin + i);
+    set.ours.push_back(MakeOurBook(withTwins, members));
+    BaselineBook baseline{members, {}};
+    for (int p : Range(0, config.mainSize)) baseline.targets.push_back(&all.baseline[static_cast<size_t>(p)]);
+    for (const BaselineTarget& t : set.baselineTwins) baseline.targets.push_back(&t);
+    set.baseline.push_back(std::move(baseline));
+    for (int i = 0; i < config.twins; ++i) {
+        RenderViews(all.evalImages[static_cast<size_t>(i)], i, config.viewsPerPage, kSeed + 1 + static_cast<uint32_t>(i), set.views);
+        RenderViews(twins[size_t(i)], firstTwin + i, config.viewsPerPage, kSeed + 400 + static_cast<uint32_t>(i), set.views);
+    }
+}
+
 // ---- loading a book as the app does ----
+
+// A folder of this run's own: two runs at once must not read each other's files.
+std::filesystem::path ScratchFolder(const std::string& what) {
+    return std::filesystem::temp_directory_path() / ("lumipage-bench-tracker-" + what + "-" + std::to_string(getpid()));
+}
 
 struct AppLoad {
     std::vector<double> allMs, firstMs;  // per run: every page's load, and the first alone
@@ -572,11 +625,12 @@ struct AppLoad {
 // The app adds a page's data file and loads it once per page, so a book whose pages share one
 // file is loaded once per page: `pages` loads of one file, each run on a fresh tracker.
 AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumipage-bench-tracker-load";
+    const std::filesystem::path dir = ScratchFolder("load");
     lp::vision::TargetDatabase db;
     db.name = "Book";
     for (int p = 0; p < pages; ++p) db.targets.push_back(all.ours[static_cast<size_t>(p)]);
     lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
     lp::vision::WriteDatabase(db, dir);
     const std::vector<std::string> file{(dir / "Book.xml").string()};
     AppLoad load;
@@ -589,6 +643,75 @@ AppLoad LoadLikeTheApp(const Pages& all, int pages, int runs) {
         }
         load.allMs.push_back(Ms(Clock::now() - start));
         if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return load;
+}
+
+// ---- a book's tracker data in files ----
+
+struct FileLoad {
+    int pages = 0;
+    double diskMb = 0;          // the .xml and the .dat
+    double residentMib = 0;     // more resident after the load than before it
+    double peakMib = 0;         // the most resident during it, over before it
+    double ms = 0;
+    int besidePages = 0;        // another book loaded beside it, built apart
+    double besideMs = 0;
+};
+
+long ResidentKb() {
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Pages as a book's tracker data in `dir`, marked and kept to budget as `targets build` makes it.
+void WriteBook(const std::string& name, std::vector<lp::vision::TargetRecord> pages, const std::filesystem::path& dir) {
+    lp::vision::TargetDatabase db;
+    db.name = name;
+    db.targets = std::move(pages);
+    lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
+    lp::vision::WriteDatabase(db, dir);
+}
+
+// The book's first `pages` pages written as tracker data, then read into a fresh tracker as
+// the app reads them: the files' size, the time, and what the load keeps resident; then, when
+// given, another book built apart loaded beside it.
+FileLoad LoadFromFiles(const Pages& all, int pages, const std::vector<lp::vision::TargetRecord>* beside) {
+    const std::filesystem::path dir = ScratchFolder("files");
+    WriteBook("Book", {all.ours.begin(), all.ours.begin() + pages}, dir);
+    if (beside) WriteBook("Other", *beside, dir / "other");
+    FileLoad load;
+    load.pages = pages;
+    for (const char* file : {"Book.xml", "Book.dat"}) load.diskMb += std::filesystem::file_size(dir / file) / 1e6;
+    {
+        lp::vision::VisionTracker tracker(nullptr);
+        malloc_trim(0);  // what was freed before must not count as the load's, nor hide its use
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts from what is resident now
+        const long before = ResidentKb();
+        auto start = Clock::now();
+        if (!tracker.LoadData({(dir / "Book.xml").string()})) Fail("cannot load " + (dir / "Book.xml").string());
+        load.ms = Ms(Clock::now() - start);
+        load.residentMib = (ResidentKb() - before) / 1024.0;
+        load.peakMib = (PeakKb() - before) / 1024.0;
+        if (tracker.detector().targetCount() != static_cast<size_t>(pages)) Fail("the loaded book lost pages");
+        if (beside) {
+            start = Clock::now();
+            if (!tracker.LoadData({(dir / "other" / "Other.xml").string()})) Fail("cannot load the other book");
+            load.besideMs = Ms(Clock::now() - start);
+            load.besidePages = static_cast<int>(beside->size());
+            if (tracker.detector().targetCount() != static_cast<size_t>(pages) + beside->size()) Fail("the other book lost pages");
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -694,6 +817,7 @@ std::unique_ptr<OurBook> BookOf(const std::vector<cv::Mat>& images) {
         });
     for (auto& t : threads) t.join();
     lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
     auto book = std::make_unique<OurBook>();
     book->pages = Range(0, static_cast<int>(images.size()));
     book->detector.Add(db);
@@ -950,9 +1074,9 @@ void PrintKindBreakdown(const KindScores& kinds, const std::vector<DistanceCell>
 
 void Usage() {
     std::printf("usage: bench_tracker [--quick] [--kinds]\n"
-                "  Page detection and tracking on rendered views of generated book pages, ours against a\n"
-                "  plain OpenCV matcher, and a book's tracker data loaded as the app loads it; prints one\n"
-                "  table with the goals.\n"
+                "  Page detection and tracking on rendered views of generated book pages (and of twin pages\n"
+                "  sharing their main picture), ours against a plain OpenCV matcher, and a book's tracker\n"
+                "  data loaded as the app loads it; prints one table with the goals.\n"
                 "  --quick  a smaller run: fewer views, books of up to 50 pages\n"
                 "  --kinds  only the rows by kind of page (drawn, photographs) and by distance\n");
 }
@@ -965,7 +1089,11 @@ int main(int argc, char** argv) {
                                                                 {{"--quick", &quick}, {"--kinds", &kindsOnly}}))
         return *exit;
     Config config = quick ? QuickConfig() : Config{};
-    if (kindsOnly) config.sizes.clear();
+    if (kindsOnly) {
+        config.sizes.clear();
+        config.fileBooks.clear();
+        config.twins = 0;
+    }
     // One OpenCV thread: per-core times that hold still on a busy machine. Preparation and the
     // slow baseline share the work out over threads of our own instead.
     cv::setNumThreads(1);
@@ -1040,10 +1168,35 @@ int main(int argc, char** argv) {
         results.push_back(std::move(r));
     }
 
+    TwinSet twins;
+    Score twinsOurs, twinsBaseline;
+    if (config.twins > 0) {
+        progress("twin pages: the main book and twins of its first " + Plural(config.twins, "page"));
+        MakeTwinSet(pages, config, largest, twins);
+        const auto twinViews = Sample(twins.views, -1);
+        Tally(twinViews, Run(twinViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.ours); }, 1), twinsOurs);
+        const auto twinBaselineViews = Sample(twins.views, config.baselineTwinViews);
+        Tally(twinBaselineViews,
+              Run(twinBaselineViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.baseline); }, Workers()),
+              twinsBaseline);
+    }
+
     AppLoad appLoad;
     if (!kindsOnly && largest >= config.appBookPages) {
         progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
         appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
+    }
+
+    std::vector<FileLoad> fileLoads;
+    std::vector<lp::vision::TargetRecord> beside;
+    for (int size : config.fileBooks) {
+        if (size > largest) continue;
+        const bool withBeside = size == largest && size >= 1000;
+        if (withBeside)
+            for (const cv::Mat& page : lp::vision::GenerateLookAlikes(config.besidePages, kSeed + 400, kPageWidth, kPageHeight))
+                beside.push_back(lp::vision::BuildTarget(page, "other" + std::to_string(beside.size() + 1), kPageWidthM));
+        progress("writing a " + Plural(size, "page") + " book's tracker data and loading it");
+        fileLoads.push_back(LoadFromFiles(pages, size, withBeside ? &beside : nullptr));
     }
 
     TrackScore tracking;
@@ -1104,9 +1257,13 @@ int main(int argc, char** argv) {
     // A camera pointed at no page still runs detection every frame.
     for (const SizeResult* r : {main, big}) {
         if (!r || r->ours.negativeMs.empty()) continue;
+        // A thousand pages may take twice what fifty do.
+        const double still = r == main ? 40 : 80, live = r == main ? 20 : 40;
         rows.push_back({"detect ms median / p95, no page, " + Plural(r->size, "target"), Times(r->ours.negativeMs),
-                        Times(r->baseline.negativeMs), "", ""});
-        rows.push_back({"  the same, live camera (one slanted look)", Times(r->live.negativeMs), "-", "", ""});
+                        Times(r->baseline.negativeMs), Format("median <= %.0f ms", still),
+                        Verdict(true, Median(r->ours.negativeMs) <= still)});
+        rows.push_back({"  the same, live camera (one slanted look at most)", Times(r->live.negativeMs), "-",
+                        Format("median <= %.0f ms", live), Verdict(true, Median(r->live.negativeMs) <= live)});
     }
     for (const SizeResult& r : results) {
         if (&r == main) continue;
@@ -1123,12 +1280,33 @@ int main(int argc, char** argv) {
                         Format("%d (%d of %d negatives, %d wrong page)", r.ours.falsePositives(), r.ours.negativeHits,
                                r.ours.negatives, r.ours.wrong),
                         "-", "0", Verdict(true, r.ours.falsePositives() == 0)});
-        rows.push_back({"load ms, " + Plural(r.size, "target") + " (distinctive + index)", Format("%.0f", r.loadMs), "-", "", ""});
+        rows.push_back({"ms to make the book in memory, " + Plural(r.size, "target") + " (marks, rivals, index)", Format("%.0f", r.loadMs), "-", "", ""});
+    }
+    if (twinsOurs.views) {
+        rows.push_back({"recall, twin pairs (" + Plural(config.twins, "page") + " and their twins)", Percent(twinsOurs),
+                        Percent(twinsBaseline) + sample(twinsOurs, twinsBaseline), ">= 95%",
+                        Verdict(true, twinsOurs.recall() >= 95)});
+        rows.push_back({"  twin pairs: reported as the other page", Format("%d of %d views", twinsOurs.wrong, twinsOurs.views),
+                        Format("%d of %d", twinsBaseline.wrong, twinsBaseline.views), "0", Verdict(true, twinsOurs.wrong == 0)});
     }
     if (!appLoad.allMs.empty())
         rows.push_back({Format("load ms, %d-page book as the app loads it (%d loads of one file)", config.appBookPages,
                                config.appBookPages),
                         Format("%.0f (the first load %.0f)", Median(appLoad.allMs), Median(appLoad.firstMs)), "-", "", ""});
+    for (const FileLoad& f : fileLoads) {
+        const bool goals = f.pages == 1000;
+        rows.push_back({"tracker data on disk, " + Plural(f.pages, "page"),
+                        Format("%.1f MB (%.0f KB a page)", f.diskMb, 1000 * f.diskMb / f.pages), "-", goals ? "<= 100 MB" : "",
+                        goals ? Verdict(true, f.diskMb <= 100) : ""});
+        rows.push_back({"resident after loading it, " + Plural(f.pages, "page"),
+                        Format("+%.1f MiB (peak +%.1f MiB)", f.residentMib, f.peakMib), "-", goals ? "<= 150 MiB" : "",
+                        goals ? Verdict(true, f.residentMib <= 150) : ""});
+        rows.push_back({"load ms from its files, " + Plural(f.pages, "page"), Format("%.0f", f.ms), "-",
+                        goals ? "<= 2000" : "", goals ? Verdict(true, f.ms <= 2000) : ""});
+        if (f.besidePages > 0)
+            rows.push_back({Format("  then a %d-page book built apart, beside it", f.besidePages), Format("%.0f", f.besideMs), "-",
+                            "", ""});
+    }
     if (main) {
         const double detectMs = Median(main->ours.ms), trackMs = Median(tracking.ms);
         const std::string goal = Format("<= 0.2x our detection (%.2f ms)", 0.2 * detectMs);
@@ -1165,9 +1343,11 @@ int main(int argc, char** argv) {
 
     std::printf("\nPage tracker: %d pages, %zu views (tilt 0-60 deg, page on 20-100%% of the frame, blur, noise, light,\n"
                 "hands); %zu frames of no book page (%zu of %d look-alike pages, %zu of other pictures, %d bare desks,\n"
-                "%d flat pictures). %dx%d frames, fov %.0f deg; one OpenCV thread; times are Detect or Track alone.\n\n",
+                "%d flat pictures); %zu views of %d twin pairs in a %d-page book. %dx%d frames, fov %.0f deg; one OpenCV\n"
+                "thread; times are Detect or Track alone.\n\n",
                 config.evalPages, views.size(), negatives.size(), lookAlikeFrames, config.lookAlikes, otherFrames,
-                config.bareDesks, config.flatPictures, kFrameWidth, kFrameHeight, kFov);
+                config.bareDesks, config.flatPictures, twins.views.size(), config.twins, config.mainSize + config.twins,
+                kFrameWidth, kFrameHeight, kFov);
     PrintTable(rows);
     std::printf("\nBelow %d targets several books of that size are loaded side by side, each view tried on the one\n"
                 "holding its page, so every size sees the same views. The baseline matches every page in turn, so\n"

@@ -1,5 +1,5 @@
 // The bytes as a scene file: parsed, instantiated, then either discarded or attached, run for
-// a frame and destroyed. A LoadError is an ordinary answer; any other exception escapes and
+// a frame and destroyed; then read again in checking mode and discarded. A LoadError is an ordinary answer; any other exception escapes and
 // counts as a finding, like a crash, a leak or a sanitizer report.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_content.h"
+#include "platform/engine/load_check.h"
 #include "platform/engine/load_error.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/scene_loader.h"
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         runtime.Step(1.0 / 60.0);
         for (lp::Transform* root : std::vector<lp::Transform*>(scene.roots)) runtime.Destroy(root->gameObject());
         runtime.Step(1.0 / 60.0);
+    } catch (const lp::LoadError&) {
+    }
+    // The same bytes read the way `lumipage check` reads them: every problem recorded, the rest
+    // built, then discarded. Only the file's own form may stop it.
+    try {
+        const lp::SceneFile file = lp::ParseSceneText(text, "fuzz.json");
+        lp::LoadCheck check;
+        const std::vector<lp::GameObject*> roots = lp::InstantiateScene(runtime, file, runtime.assets(), &check);
+        for (auto it = roots.rbegin(); it != roots.rend(); ++it) runtime.DiscardStaged(*it);
     } catch (const lp::LoadError&) {
     }
     return 0;

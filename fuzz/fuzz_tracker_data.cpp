@@ -3,6 +3,7 @@
 // payload length and checksum fixed up, so payload edits reach the decoder instead of stopping
 // at the checksum. A TargetDataError is an ordinary answer. Whatever loads must write out again
 // and load back identical; anything else counts as a finding.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,8 @@ bool Same(const lp::vision::TargetRecord& a, const lp::vision::TargetRecord& b) 
     if (a.name != b.name || !SameBits(a.widthM, b.widthM) || !SameBits(a.heightM, b.heightM) ||
         a.imageWidth != b.imageWidth || a.imageHeight != b.imageHeight || a.keypoints.size() != b.keypoints.size() ||
         !SameBits(a.referenceScale, b.referenceScale) || !SameBytes(a.descriptors, b.descriptors) ||
-        !SameBytes(a.reference, b.reference))
+        a.reference.size() != b.reference.size() ||
+        !std::ranges::equal(a.reference.bytes(), b.reference.bytes()))
         return false;
     for (std::size_t i = 0; i < a.keypoints.size(); ++i) {
         const cv::KeyPoint& x = a.keypoints[i];
@@ -55,14 +57,14 @@ void Load(std::string_view xml, std::string_view dat) {
     // The writer must accept all the reader does, and the two must agree on every bit.
     const lp::vision::TargetDatabase again = lp::vision::ParseDatabase(
         lp::vision::FormatTargetXml(db, "again.xml"), lp::vision::EncodeTargetDat(db, "again.dat"), "again.xml", "again.dat");
-    if (again.name != db.name || again.targets.size() != db.targets.size()) std::abort();
+    if (again.name != db.name || again.targets.size() != db.targets.size() || again.indexKeys != db.indexKeys) std::abort();
     for (std::size_t i = 0; i < db.targets.size(); ++i)
         if (!Same(db.targets[i], again.targets[i])) std::abort();
 }
 
 // The header's payload length (at 16) and CRC-32 (at 24) made to fit what follows it.
 std::string Resealed(std::string_view dat) {
-    constexpr std::size_t kHeaderBytes = 28;
+    constexpr std::size_t kHeaderBytes = 32;
     std::string sealed(dat);
     const std::uint64_t length = sealed.size() - kHeaderBytes;
     const std::uint32_t crc = lp::vision::Crc32(std::string_view(sealed).substr(kHeaderBytes));
@@ -79,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view xml = input.substr(0, split);
     const std::string_view dat = split == std::string_view::npos ? std::string_view() : input.substr(split + 4);
     Load(xml, dat);
-    if (dat.size() >= 28) Load(xml, Resealed(dat));
+    if (dat.size() >= 32) Load(xml, Resealed(dat));
     return 0;
 }

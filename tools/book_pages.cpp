@@ -30,6 +30,13 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder, 
 
 }  // namespace
 
+std::map<std::string, std::vector<std::filesystem::path>> PagePictures(const std::filesystem::path& content) {
+    std::map<std::string, std::vector<std::filesystem::path>> picturesByName;
+    for (const std::filesystem::path& picture : FilesIn(content / "pages", IsPicture))
+        picturesByName[picture.stem().string()].push_back(picture);
+    return picturesByName;
+}
+
 std::optional<std::vector<BookPage>> FindBookPages(const std::filesystem::path& content, std::ostream& err) {
     const std::filesystem::path trackerFolder = content / "tracker";
     const auto trackerData = FilesIn(trackerFolder, [](const std::filesystem::path& f) { return f.extension() == ".xml"; });
@@ -38,9 +45,7 @@ std::optional<std::vector<BookPage>> FindBookPages(const std::filesystem::path& 
         return std::nullopt;
     }
     const std::filesystem::path pagesFolder = content / "pages";
-    std::map<std::string, std::vector<std::filesystem::path>> picturesByName;
-    for (const std::filesystem::path& picture : FilesIn(pagesFolder, IsPicture))
-        picturesByName[picture.stem().string()].push_back(picture);
+    const auto picturesByName = PagePictures(content);
 
     std::vector<BookPage> pages;
     bool ok = true;

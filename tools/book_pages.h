@@ -3,6 +3,7 @@
 // it was made from: CONTENT/tracker/NAME.xml's targets and CONTENT/pages/TARGET.png or .jpg.
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct BookPage {
     double widthMm = 0, heightMm = 0;   // its printed size
     int imageWidth = 0, imageHeight = 0;  // the picture's size when the tracker data was made
 };
+
+// The pictures in CONTENT/pages/ (.png, .jpg or .jpeg) by their names without the extension.
+std::map<std::string, std::vector<std::filesystem::path>> PagePictures(const std::filesystem::path& content);
 
 // Every target of every tracker data file, by file name, in the file's order; nullopt, each
 // problem printed on `err` (a line naming the file), when the tracker data is missing or

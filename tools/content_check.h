@@ -1,15 +1,17 @@
 #pragma once
-// Author-facing checks: load every scene of a content folder without running it, and describe
-// the types, settings and operations content can name.
+// `lumipage check`: everything that would break a book, found before it is printed or played:
+// every problem of every scene (each located by its object's path and its JSON pointer), and
+// what only the whole book shows (tracker data, scene and audio names, gaze items).
 #include <filesystem>
 #include <iosfwd>
-#include <string>
 
 namespace lp::tools {
 
-// 0 when every scene loads, 2 when one does not (each problem printed).
-int CheckContent(const std::filesystem::path& content, std::ostream& out);
-// Every registered type, or one type's settings (with defaults), state and operations.
-int ListTypes(const std::string& typeName, std::ostream& out);
+struct CheckOptions {
+    bool json = false;  // one JSON array of the problems instead of lines
+};
+
+// Exit codes: 0 no errors (warnings perhaps), 2 errors.
+int CheckContent(const std::filesystem::path& content, const CheckOptions& options, std::ostream& out);
 
 }  // namespace lp::tools

@@ -50,5 +50,6 @@ std::optional<std::string> ReadTerminalLine(std::istream& in, std::ostream& err,
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace lp::tools

@@ -11,8 +11,9 @@ namespace lp::tools {
 std::optional<std::string> ReadTerminalLine(std::istream& in, std::ostream& err, bool terminal, const std::string& prompt,
                                             bool secret);
 
-// Standard input, or standard output, is a terminal.
+// Standard input, output or error is a terminal.
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
 
 }  // namespace lp::tools

@@ -1,6 +1,6 @@
 // lumipage: the player's command line. `run` plays a book in a window (or headless, recording
-// it); `sim` runs scenarios headless; `check` validates a
-// content folder's scenes; `types` lists what content can name; `targets` makes and checks a
+// it); `sim` runs scenarios headless; `check` finds what would break a book; `types` lists what
+// content can name; `targets` makes and checks a
 // book's tracker data; `book` prints a book's pages; `accounts` manages the parents and children
 // of the embedded store.
 #include <CLI/CLI.hpp>
@@ -16,6 +16,7 @@
 #include "tools/content_check.h"
 #include "tools/run_command.h"
 #include "tools/targets_command.h"
+#include "tools/types_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"lumipage: an augmented-reality book player"};
@@ -52,12 +53,25 @@ int main(int argc, char** argv) {
     sim->add_option("FILE", scenarios, "Scenario files (.json), run one after another")->required();
 
     std::string content;
-    auto* check = app.add_subcommand("check", "Load every scene of a content folder and report problems");
-    check->add_option("CONTENT", content, "Content folder")->required();
+    lp::tools::CheckOptions checking;
+    auto* check = app.add_subcommand(
+        "check",
+        "Check a book before it is printed or played: every problem of every scene (each with its object's path and "
+        "JSON pointer, and the name meant where one is misspelled), the tracker data its pages name, the scenes and "
+        "sounds its settings name, what its gaze items need. Errors break the book, warnings may; exit 2 on errors, 0 "
+        "otherwise. docs/authoring.md walks a book from its pictures to a printed, checked one");
+    check->add_option("CONTENT", content, "Content folder (its scenes/, tracker/, pages/, audio.json, …)")->required();
+    check->add_flag("--json", checking.json,
+                    "Print one JSON array of the problems instead: "
+                    "[{severity, scene, file, object, pointer, message, suggestion}]");
 
     std::string typeName;
-    auto* types = app.add_subcommand("types", "List the component types content can name, or one type's settings");
+    bool undescribed = false;
+    auto* types = app.add_subcommand("types",
+                                     "List the component types content can name, or one type's settings: what each "
+                                     "takes, its default and what it does");
     types->add_option("TYPE", typeName, "A type to describe");
+    types->add_flag("--undescribed", undescribed, "List the types and settings that have no description yet");
 
     auto* targets = app.add_subcommand("targets", "Make and check a book's tracker data (see the subcommands)");
     targets->require_subcommand(1);
@@ -70,10 +84,19 @@ int main(int argc, char** argv) {
     targetsBuild->add_option("--width-mm", build.widthMm, "The printed pages' width in millimetres")->required();
     targetsBuild->add_option("-o,--out", build.outDir, "Folder to write into")->required();
     std::vector<std::filesystem::path> images;
-    std::filesystem::path pictureDir;
-    auto* targetsRate = targets->add_subcommand("rate", "Rate pages 0-5 for how well they will be recognised, and draw their keypoints");
-    targetsRate->add_option("IMAGE", images, "Page images")->required();
-    targetsRate->add_option("-o,--out", pictureDir, "Folder for the keypoint pictures (default: beside each image)");
+    lp::tools::RateTargetsOptions rate;
+    auto* targetsRate = targets->add_subcommand(
+        "rate", "Rate pages 0-5 by trying them: a virtual camera views each page from set distances, tilts, blurs and "
+                "lights, and the stars say how often, how far away and how steeply the page was found (3 parts, 1 and 1). "
+                "Also: the printed width needed from 30 and 50 cm, repeated patterns, low contrast, and pages of the "
+                "book that look alike. Rate a book's pages together");
+    targetsRate->add_option("IMAGE", rate.images, "Page images (PNG or JPEG)")->required();
+    targetsRate->add_option("--pictures,-o,--out", rate.pictureDir,
+                            "Folder for each page's NAME.rating.png (its features, the regions with none, the views that "
+                            "missed); a folder of its own, so a glob of the pages never takes them for pages")
+        ->capture_default_str();
+    targetsRate->add_option("--width-mm", rate.widthMm, "The printed width the trials assume, in millimetres")
+        ->capture_default_str();
     int samplePages = 2, sampleWidth = 800;
     uint32_t sampleSeed = 1;
     std::filesystem::path sampleDir;
@@ -149,13 +172,25 @@ int main(int argc, char** argv) {
         for (const std::string& file : scenarios) exitCode = std::max(exitCode, lp::sim::RunScenarioFile(file, std::cout).exitCode);
         return exitCode;
     }
-    if (*check) return lp::tools::CheckContent(content, std::cout);
-    if (*types) return lp::tools::ListTypes(typeName, std::cout);
-    if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
-    if (*targetsRate) return lp::tools::RateTargets(images, pictureDir, std::cout, std::cerr);
-    if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
-    if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
-    if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+    if (*check) return lp::tools::CheckContent(content, checking, std::cout);
+    if (*types) {
+        if (undescribed) return lp::tools::ListUndescribed(std::cout);
+        return typeName.empty() ? lp::tools::ListTypes(std::cout) : lp::tools::DescribeType(typeName, std::cout);
+    }
+    if (*targets) {
+        // Whatever goes wrong is one message and exit 2, never an abort that loses what was printed.
+        try {
+            if (*targetsBuild) return lp::tools::BuildTargets(build, std::cout, std::cerr);
+            if (*targetsRate) return lp::tools::RateTargets(rate, std::cout, std::cerr);
+            if (*targetsSample) return lp::tools::SampleBook(samplePages, sampleSeed, sampleWidth, sampleDir, std::cout, std::cerr);
+            if (*targetsInspect) return lp::tools::InspectTargets(database, std::cout, std::cerr);
+            if (*targetsDetect) return lp::tools::DetectTargets(database, images, json, std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cout << std::flush;
+            std::cerr << "targets: " << e.what() << "\n";
+            return 2;
+        }
+    }
     if (*bookPrint) return lp::tools::PrintBook(printing, std::cout, std::cerr);
     if (*accounts && accountsOptions.store.empty()) {
         // The same settings the app reads: broken ones are refused here as there.

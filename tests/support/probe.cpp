@@ -17,6 +17,7 @@ namespace {
     .Field("tint", &Probe::tint)
     .Field("numbers", &Probe::numbers)
     .Field("other", &Probe::other)
+    .Field("others", &Probe::others)
     .Field("peer", &Probe::peer)
     .Field("anchor", &Probe::anchor)
     .Field("notes", &Probe::notes)

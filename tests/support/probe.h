@@ -28,6 +28,7 @@ public:
     Color tint = Color::white;
     std::vector<int> numbers;
     Ref<GameObject> other;
+    std::vector<Ref<GameObject>> others;
     Ref<Probe> peer;
     Ref<Transform> anchor;
     std::shared_ptr<TextAsset> notes;

@@ -10,8 +10,11 @@ namespace lp {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ChildBox>("ChildBox")
+    .About("One slot of the child list")
     .Field("childNickTxt", &ChildBox::childNickTxt)
+        .About("the Text showing the child's name")
     .Field("bgImage", &ChildBox::bgImage)
+        .About("the slot's background Image, coloured when chosen")
     .StateProperty("childNickName", [](const ChildBox& b) { return b.childData ? b.childData->childNickName : std::string(); })
     .StateProperty("childDocId", [](const ChildBox& b) { return b.childData ? b.childData->childDocId : std::string(); })
     .Op("SelectChild", &ChildBox::SelectChild)

@@ -17,6 +17,7 @@ namespace lp {
 namespace {
 
 [[maybe_unused]] const auto registration = Register<ParentData>("ParentData")
+    .About("Keeps the signed-in parent and the selected child for the whole run")
     .StateProperty("loginDone", [](const ParentData&) { return ParentData::state().loginDone; })
     .StateProperty("parentId", [](const ParentData&) {
         const auto& parent = ParentData::state().parent;

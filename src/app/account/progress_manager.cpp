@@ -19,7 +19,9 @@ using backend::QuerySnapshot;
 using backend::Task;
 
 [[maybe_unused]] const auto registration = Register<ProgressManager>("ProgressManager")
+    .About("Reads and writes the selected child's progress; one for the whole run")
     .Field("expListText", &ProgressManager::expListText)
+        .About("the experiment list: progress/experiments.json")
     .Op("RetrieveChildAppProgress", static_cast<void (ProgressManager::*)()>(&ProgressManager::RetrieveChildAppProgress))
     .Op("SaveAppProgress", &ProgressManager::SaveAppProgress)
     .Op("SaveOverallProgress", &ProgressManager::SaveOverallProgress);

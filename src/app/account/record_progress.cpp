@@ -9,9 +9,14 @@ namespace lp {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<RecordProgress>("RecordProgress")
+    .About("Books a finished step of an experiment for the signed-in parent's child (an InteractiveVideo or "
+           "InteractiveImage beside it books it)")
     .Field("appName", &RecordProgress::appName)
+        .About("the app's name, kept with the step")
     .Field("expName", &RecordProgress::expName)
+        .About("the experiment (as in progress/experiments.json)")
     .Field("stepNum", &RecordProgress::stepNum)
+        .About("the step's name")
     .Op("RegisterStepCompletion", &RecordProgress::RegisterStepCompletion)
     .Op("SetFloaterProgress", &RecordProgress::SetFloaterProgress);
 }  // namespace

@@ -11,6 +11,7 @@ namespace lp {
 namespace {
 
 [[maybe_unused]] const auto registration = Register<RecordProgressAssist>("RecordProgressAssist")
+    .About("Keeps a step begun on a page for a later scene to book; one for the whole run")
     .StateProperty("floatingRecorder", [](const RecordProgressAssist& a) { return Ref<RecordProgress>(a.floatingRecorder()); })
     .Op("TriggerSave", &RecordProgressAssist::TriggerSave);
 

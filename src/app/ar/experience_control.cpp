@@ -99,9 +99,14 @@ Routine ExperienceControl::IntroWait() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ExperienceControl>("ExperienceControl")
+    .About("One a printed page: plays the page's intro the first time the page is found, then turns on the page "
+           "experiences on its own object")
     .Field("playableDirector", &ExperienceControl::playableDirector)
+        .About("the page's intro; its experiences turn on when it has played (without one they never do)")
     .Field("usesReticle", &ExperienceControl::usesReticle)
+        .About("show the gaze reticle on this page once its intro has played")
     .Field("resetExperienceOnTargetLost", &ExperienceControl::resetExperienceOnTargetLost)
+        .About("play the intro again each time the page is found after it was lost")
     .State("experienceNumber", &ExperienceControl::experienceNumber)
     .StateProperty("IntroPlayed", [](const ExperienceControl& c) { return c.IntroPlayed(); })
     .Op("TrackingFound", &ExperienceControl::TrackingFound)

@@ -19,7 +19,9 @@ void ExtendedTrackableEventHandler::OnTrackSuccess(const std::string& id, const 
 
 namespace {
 [[maybe_unused]] const auto registration =
-    Register<ExtendedTrackableEventHandler>("ExtendedTrackableEventHandler").Base<ar::ImageTargetBehaviour>();
+    Register<ExtendedTrackableEventHandler>("ExtendedTrackableEventHandler")
+    .About("A page's image target, on the page object with its ExperienceControl: targetName, dataFile")
+    .Base<ar::ImageTargetBehaviour>();
 }  // namespace
 
 }  // namespace lp

@@ -145,8 +145,11 @@ void ImageTargetManager::SetMultiMode() { ar::Tracker::Get().SetTrackingOption(a
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ImageTargetManager>("ImageTargetManager")
+    .About("One an AR scene, on the camera: starts the camera and tracker, loads the pages' tracker data and tells "
+           "each page when it is found and lost")
     .Base<ar::CameraControlBehaviour>()
     .Field("experiences", &ImageTargetManager::experiences)
+        .About("the pages' ExperienceControls, in order (each one's place is its experienceNumber)")
     .StateProperty("currentlyTargeted", [](const ImageTargetManager& m) {
         const ar::ImageTargetBehaviour* current = m.currentlyTargeted();
         return current ? current->targetName : std::string();

@@ -68,9 +68,14 @@ void PageExperienceCollection::ResetAllExceptThis(const PageExperience* keep) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<PageExperience>("PageExperience")
+    .About("What the page experiences (buttons, videos, sounds, pictures, pop-ups, models) share")
     .Field("enableOnIntroComplete", &PageExperience::enableOnIntroComplete)
+        .About("turn on when the page's intro has played (and when the page is found again); false waits for a call to "
+               "TurnOnExperience")
     .Field("models", &PageExperience::models)
+        .About("objects hidden when the experience turns off")
     .Field("VRWarning", &PageExperience::VRWarning)
+        .About("an object to show before a hand-off to a headset scene")
     .Op("IntroComplete", &PageExperience::IntroComplete)
     .Op("TurnOnExperience", &PageExperience::TurnOnExperience)
     .Op("TurnOffExperience", &PageExperience::TurnOffExperience)

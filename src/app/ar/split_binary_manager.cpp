@@ -70,11 +70,17 @@ void SplitBinaryManager::ShowError(const std::string& source, const std::string&
 
 namespace {
 [[maybe_unused]] const auto registration = Register<SplitBinaryManager>("SplitBinaryManager")
+    .About("Copies the book's tracker data into the app's storage, then loads the next scene")
     .Field("sceneName", &SplitBinaryManager::sceneName)
+        .About("the scene loaded once the data is copied").Naming(NameOf::Scene)
     .Field("dataFileName", &SplitBinaryManager::dataFileName)
+        .About("the tracker data to copy, by name (NAME for tracker/NAME.xml and .dat)")
     .Field("uriText", &SplitBinaryManager::uriText)
+        .About("a TextMesh that shows the file being copied")
     .Field("targetFilePathText", &SplitBinaryManager::targetFilePathText)
-    .Field("errorText", &SplitBinaryManager::errorText);
+        .About("a TextMesh that shows where it goes")
+    .Field("errorText", &SplitBinaryManager::errorText)
+        .About("a TextMesh that shows why a copy failed");
 }  // namespace
 
 }  // namespace lp

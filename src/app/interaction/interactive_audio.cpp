@@ -60,8 +60,11 @@ void InteractiveAudio::TargetLost() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveAudio>("InteractiveAudio")
+    .About("A sound icon of an AudioExperience: plays its audio item from where it stands when chosen")
     .Base<InteractiveItem>()
+    .Within<AudioItemHost>()
     .Field("audioID", &InteractiveAudio::audioID)
+        .About("the audio item it plays").Naming(NameOf::AudioItem)
     .StateProperty("audioPlaying", [](const InteractiveAudio& a) { return a.audioPlaying(); })
     .Op("SetAudioControl", &InteractiveAudio::SetAudioControl)
     .Op("TurnOffAudio", &InteractiveAudio::TurnOffAudio);

@@ -29,8 +29,11 @@ void InteractiveButton::TargetLost() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveButton>("InteractiveButton")
+    .About("A gaze button of a ButtonExperience")
     .Base<InteractiveItem>()
+    .Within<ButtonExperience>()
     .Field("onHover", &InteractiveButton::onHover)
+        .About("calls kept with the button (not made)")
     .StateProperty("buttonPlaying", [](const InteractiveButton& b) { return b.buttonPlaying(); })
     .Op("SetButtonControl", &InteractiveButton::SetButtonControl)
     .Op("TurnOffButton", &InteractiveButton::TurnOffButton);

@@ -24,7 +24,9 @@ void InteractiveExperienceTrigger::TargetLost() { gameObject()->SetActive(false)
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveExperienceTrigger>("InteractiveExperienceTrigger")
-    .Base<InteractiveItem>();
+    .About("A gaze item that turns on the page experience above it, once")
+    .Base<InteractiveItem>()
+    .Within<PageExperience>();
 }  // namespace
 
 }  // namespace lp

@@ -48,11 +48,17 @@ void InteractiveImage::turnOffParticles() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveImage>("InteractiveImage")
+    .About("A hidden picture of an ImageExperience: fades in, with a sound and sparkles, when chosen")
     .Base<InteractiveItem>()
+    .Within<ImageItemHost>()
     .Field("image", &InteractiveImage::image)
+        .About("the picture that fades in (a SpriteRenderer, transparent to begin with)")
     .Field("particles", &InteractiveImage::particles)
+        .About("sparkles played while it fades in; none for none")
     .Field("audioName", &InteractiveImage::audioName)
+        .About("the audio item played as it fades in").Naming(NameOf::AudioItem)
     .Field("fadeTime", &InteractiveImage::fadeTime)
+        .About("seconds the fade takes")
     .StateProperty("animatingImage", [](const InteractiveImage& i) { return i.animatingImage(); })
     .Op("turnOffParticles", &InteractiveImage::turnOffParticles);
 }  // namespace

@@ -40,6 +40,8 @@ void InteractiveItem::EndHoverWhileBusy(bool busy) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveItem>("InteractiveItem")
+    .About("What the items chosen by gaze share: each needs a collider on its object; its first child is its outline, "
+           "shown while it is idle")
     .StateProperty("IsTriggered", [](const InteractiveItem& i) { return i.IsTriggered(); })
     .StateProperty("isHovering", [](const InteractiveItem& i) { return i.IsHovering(); })
     .Op("Hovering", &InteractiveItem::Hovering)

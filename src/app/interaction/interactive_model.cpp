@@ -1,5 +1,6 @@
 #include "app/interaction/interactive_model.h"
 
+#include "app/ar/experiences/model_experience.h"
 #include "app/interaction/model_control.h"
 #include "app/vr/gaze_reticle.h"
 #include "platform/engine/registry.h"
@@ -78,12 +79,19 @@ void InteractiveModel::TargetLost() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveModel>("InteractiveModel")
+    .About("A model stand of a ModelExperience: grows its model out of nothing and spins it when chosen")
     .Base<InteractiveItem>()
+    .Within<ModelExperience>()
     .Field("model", &InteractiveModel::model)
+        .About("the model that grows (an object, inactive to begin with)")
     .Field("secondsPerRevolution", &InteractiveModel::secondsPerRevolution)
+        .About("seconds a turn takes")
     .Field("scaleInTime", &InteractiveModel::scaleInTime)
+        .About("seconds the model takes to grow")
     .Field("audioID", &InteractiveModel::audioID)
+        .About("an audio item stopped when the model is put back; empty for none").Naming(NameOf::AudioItem)
     .Field("spin", &InteractiveModel::spin)
+        .About("kept with the stand (the model spins whenever it is out)")
     .StateProperty("modelPlaying", [](const InteractiveModel& m) { return m.modelPlaying(); })
     .StateProperty("scale", [](const InteractiveModel& m) { return m.scale(); })
     .Op("TurnOffModel", &InteractiveModel::TurnOffModel);

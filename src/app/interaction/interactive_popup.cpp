@@ -33,10 +33,15 @@ void InteractivePopup::ResetState() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractivePopup>("InteractivePopup")
+    .About("A pop-up card of a PopupExperience: swings open when chosen")
     .Base<InteractiveItem>()
+    .Within<PopupItemHost>()
     .Field("pivot", &InteractivePopup::pivot)
+        .About("the object that swings (the card's hinge); hidden until chosen")
     .Field("targetRotation", &InteractivePopup::targetRotation)
+        .About("the hinge's rotation when open, in degrees (local euler)")
     .Field("popupAnimationTime", &InteractivePopup::popupAnimationTime)
+        .About("seconds the swing takes")
     .Op("ResetState", &InteractivePopup::ResetState);
 }  // namespace
 

@@ -41,9 +41,13 @@ void InteractiveSciencePopup::TargetLost() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveSciencePopup>("InteractiveSciencePopup")
+    .About("The presenter of a ScienceExperience: steps to its anchor and plays the page's timeline when chosen")
     .Base<InteractiveItem>()
+    .Within<ScienceItemHost>()
     .Field("professor", &InteractiveSciencePopup::professor)
+        .About("the figure that steps forward")
     .Field("professorAnchor", &InteractiveSciencePopup::professorAnchor)
+        .About("where it steps to")
     .StateProperty("professorPositionOrig", [](const InteractiveSciencePopup& s) { return s.professorPositionOrig(); })
     .Op("ResetExperience", &InteractiveSciencePopup::ResetExperience);
 }  // namespace

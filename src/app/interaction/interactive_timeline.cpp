@@ -32,8 +32,11 @@ void InteractiveTimeline::TurnExperiences(bool on) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveTimeline>("InteractiveTimeline")
+    .About("An item of a TimelineExperience: plays its timeline over the page when chosen")
     .Base<InteractiveItem>()
-    .Field("timeline", &InteractiveTimeline::timeline);
+    .Within<TimelineItemHost>()
+    .Field("timeline", &InteractiveTimeline::timeline)
+        .About("the timeline it plays");
 }  // namespace
 
 }  // namespace lp

@@ -115,7 +115,10 @@ void InteractiveVideo::SetSurface(const std::shared_ptr<Material>& material) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveVideo>("InteractiveVideo")
+    .About("A video panel of a VideoExperience: plays the VideoPlayer on its object when chosen (books a step with a "
+           "RecordProgress beside it)")
     .Base<InteractiveItem>()
+    .Within<VideoItemHost>()
     .StateProperty("videoPlaying", [](const InteractiveVideo& v) { return v.videoPlaying(); })
     .StateProperty("video", [](const InteractiveVideo& v) { return v.video(); })
     .Op("SetVideoControl", &InteractiveVideo::SetVideoControl)

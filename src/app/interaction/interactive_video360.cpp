@@ -22,10 +22,14 @@ void InteractiveVideo360::ClickedBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InteractiveVideo360>("InteractiveVideo360")
+    .About("A doorway into a 360-degree film (its page experience is not yet offered to content)")
     .Base<InteractiveItem>()
     .Field("videoClip", &InteractiveVideo360::videoClip)
+        .About("the 360-degree film")
     .Field("CorrectiveRotation", &InteractiveVideo360::CorrectiveRotation)
+        .About("degrees the film is turned about the vertical to face the viewer")
     .Field("outline", InteractiveVideo360::OutlineSetting())
+        .About("its outline, shown while it waits to be chosen")
     .Op("SetPageExperience", &InteractiveVideo360::SetPageExperience);
 }  // namespace
 

@@ -8,9 +8,12 @@ namespace lp {
 
 namespace {
 [[maybe_unused]] const auto videoHost = Register<VideoItemHost>("VideoItemHost")
+    .About("What a page of video panels needs")
     .Base<PageExperience>()
     .Field("videoPlayerMaterial", &VideoItemHost::videoPlayerMaterial)
+            .About("the panel's surface while its video plays")
     .Field("seeThruMaterial", &VideoItemHost::seeThruMaterial)
+            .About("the panel's surface while its video is off (see-through, so the poster or page shows)")
     .Op("TurnOffCurrentVideo", &VideoItemHost::TurnOffCurrentVideo)
     .Op("ManageVideoParticles", &VideoItemHost::ManageVideoParticles);
 [[maybe_unused]] const auto audioHost = Register<AudioItemHost>("AudioItemHost")
@@ -23,6 +26,7 @@ namespace {
 [[maybe_unused]] const auto video360Host = Register<Video360ItemHost>("Video360ItemHost")
     .Base<PageExperience>()
     .Field("CorrectiveRotation", &Video360ItemHost::CorrectiveRotation)
+        .About("degrees the 360-degree scene turns its film about the vertical")
     .Op("PlayVideo", &Video360ItemHost::PlayVideo);
 [[maybe_unused]] const auto timelineHost = Register<TimelineItemHost>("TimelineItemHost").Base<PageExperience>();
 [[maybe_unused]] const auto popupHost = Register<PopupItemHost>("PopupItemHost").Base<PageExperience>();

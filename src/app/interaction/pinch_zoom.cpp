@@ -28,6 +28,7 @@ void PinchZoom::Update() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<PinchZoom>("PinchZoom")
+    .About("Two fingers spreading or closing on the screen zoom the AR camera")
     .StateProperty("CurrentCameraZoom", [](const PinchZoom& p) { return p.CurrentCameraZoom(); });
 }  // namespace
 

@@ -19,7 +19,9 @@ void ReticleInteraction::Clicked() { Invoke(clickAction_); }
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ReticleInteraction>("ReticleInteraction")
+    .About("An area that shows the gaze reticle while it is looked at")
     .Field("hideOnEndHovering", &ReticleInteraction::hideOnEndHovering)
+        .About("hide the reticle again when the gaze leaves")
     .StateProperty("IsTriggered", [](const ReticleInteraction& r) { return r.IsTriggered(); })
     .Op("Hovering", &ReticleInteraction::Hovering)
     .Op("EndHovering", &ReticleInteraction::EndHovering)

@@ -10,8 +10,11 @@ void Rotation::Update() { transform()->Rotate(direction * (speed * Runtime::Curr
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Rotation>("Rotation")
+    .About("Spins its object steadily")
     .Field("speed", &Rotation::speed)
-    .Field("direction", &Rotation::direction);
+        .About("degrees a second")
+    .Field("direction", &Rotation::direction)
+        .About("the axis it spins about, in the object's own space");
 }  // namespace
 
 }  // namespace lp

@@ -32,7 +32,10 @@ void ARBackButton::Clicked() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ARBackButton>("ARBackButton")
+    .About("A gaze button that leaves the AR scene for another (fading out first); under the ARBackButtonAnchor, with "
+           "a collider")
     .Field("sceneName", &ARBackButton::sceneName)
+        .About("the scene it goes to").Naming(NameOf::Scene)
     .StateProperty("IsTriggered", [](const ARBackButton& b) { return b.IsTriggered(); })
     .Op("Hovering", &ARBackButton::Hovering)
     .Op("EndHovering", &ARBackButton::EndHovering)

@@ -31,6 +31,7 @@ void ARBackButtonAnchor::DisconnectFromExperience() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ARBackButtonAnchor>("ARBackButtonAnchor")
+    .About("Carries the back button to the page found, hidden while no page is")
     .StateProperty("CurrentExperience", [](const ARBackButtonAnchor& a) { return Ref<ExperienceControl>(a.CurrentExperience()); })
     .Op("ConnectToExperience", &ARBackButtonAnchor::ConnectToExperience)
     .Op("DisconnectFromExperience", &ARBackButtonAnchor::DisconnectFromExperience);

@@ -13,10 +13,15 @@ namespace lp {
 namespace {
 
 [[maybe_unused]] const auto registration = Register<ScreenFade>("ScreenFade")
+    .About("Fades the screen to its overlay's colour and back, hiding scene changes; one a scene")
     .Field("fadeInOnStart", &ScreenFade::fadeInOnStart)
+        .About("fade in from the overlay when the scene starts")
     .Field("fade", &ScreenFade::fade)
+        .About("the overlay: an object with a UI Image covering the screen")
     .Field("fadeTime", &ScreenFade::fadeTime)
+        .About("seconds a fade takes")
     .Field("timeBeforeFadeIn", &ScreenFade::timeBeforeFadeIn)
+        .About("seconds to wait before the fade in on start")
     .StateProperty("fadeImage", [](const ScreenFade& s) { return Ref<Image>(s.fadeImage()); })
     .StateProperty("isFading", [](const ScreenFade& s) { return s.isFading(); })
     .Op("FadeOut", static_cast<void (ScreenFade::*)()>(&ScreenFade::FadeOut))

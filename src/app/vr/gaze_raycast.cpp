@@ -55,12 +55,20 @@ void GazeRaycast::DrawDebug(const Transform& camera, bool hit, float distance) c
 
 namespace {
 [[maybe_unused]] const auto registration = Register<GazeRaycast>("GazeRaycast")
+    .About("Casts the view ray each frame and tells the reticle what is looked at; without one nothing is chosen by "
+           "gaze")
     .Field("cameraTransform", &GazeRaycast::cameraTransform)
+        .About("where the ray starts and points: the camera's Transform")
     .Field("layerMasks", &GazeRaycast::layerMasks)
+        .About("the layers the ray hits")
     .Field("reticle", &GazeRaycast::reticle)
+        .About("the GazeReticle told what is looked at")
     .Field("dist", &GazeRaycast::dist)
+        .About("how far the ray reaches, in scene units")
     .Field("debug", &GazeRaycast::debug)
+        .About("draw the ray")
     .Field("debugSphere", &GazeRaycast::debugSphere)
+        .About("an object moved to where the ray ends, when debugging")
     .StateProperty("isHovering", [](const GazeRaycast& g) { return g.isHovering(); })
     .StateProperty("currentObject", [](const GazeRaycast& g) { return g.currentObject().ref(); })
     .StateProperty("lastObject", [](const GazeRaycast& g) { return g.lastObject().ref(); });

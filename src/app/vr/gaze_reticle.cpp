@@ -86,10 +86,16 @@ void GazeReticle::SetFill(float amount) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<GazeReticle>("GazeReticle")
+    .About("The dot in the middle of the view and its ring, which fills while an item is looked at and chooses it when "
+           "full")
     .Field("reticle", &GazeReticle::reticle)
+        .About("the dot's object, shown and hidden")
     .Field("selectionIndicator", &GazeReticle::selectionIndicator)
+        .About("the ring: a Filled Image")
     .Field("timeToComplete", &GazeReticle::timeToComplete)
+        .About("seconds of looking that choose an item")
     .Field("isOn", &GazeReticle::isOn)
+        .About("shown at the start (pages that use the reticle show it once their intro has played)")
     .StateProperty("gazeInteraction", [](const GazeReticle& r) { return r.gazeInteraction().ref(); })
     .StateProperty("previousGazeInteraction", [](const GazeReticle& r) { return r.previousGazeInteraction().ref(); })
     .StateProperty("isTweening", [](const GazeReticle& r) { return r.isTweening(); })

@@ -15,6 +15,7 @@ void CameraBackgroundBehaviour::UpdateCameraBackground(const TrackingState& stat
 
 namespace {
 [[maybe_unused]] const auto registration = Register<CameraBackgroundBehaviour>("CameraBackgroundBehaviour")
+    .About("Shows the camera's picture behind the AR scene; one on the AR camera")
     .StateProperty("framesShown", [](const CameraBackgroundBehaviour& c) { return static_cast<int64_t>(c.framesShown()); });
 }  // namespace
 

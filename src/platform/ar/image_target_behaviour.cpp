@@ -33,8 +33,12 @@ ImageTargetBehaviour* ImageTargetBehaviour::Find(std::string_view name) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ImageTargetBehaviour>("ImageTargetBehaviour")
+    .About("A printed page the tracker recognises, placed where the camera sees it")
     .Field("targetName", &ImageTargetBehaviour::targetName)
+        .About("the page's name in its tracker data (a target of the .xml: its picture's file name without the extension)")
     .Field("dataFile", &ImageTargetBehaviour::dataFile)
-    .Field("storageType", &ImageTargetBehaviour::storageType);
+        .About("the tracker data its target is in: tracker/NAME.xml, relative to the content folder")
+    .Field("storageType", &ImageTargetBehaviour::storageType)
+        .About("PackagedAsset: dataFile is in the content folder; AbsolutePath: dataFile is a path on the device");
 }  // namespace
 }  // namespace lp::ar

@@ -28,6 +28,7 @@ public:
 // A text or JSON file (the experiment list, book settings).
 class TextAsset : public Asset {
 public:
+    static constexpr const char* kFileKind = "text file";  // for `lumipage types`
     std::string text;
     static std::shared_ptr<TextAsset> LoadAsset(class AssetDatabase& db, const std::string& path);
 };

@@ -1,6 +1,7 @@
 #include "platform/engine/authored_event.h"
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/nearest_name.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/services/log.h"
 
@@ -29,7 +30,8 @@ void ReadAuthoredCall(AuthoredCall& call, const Json& j, ReadContext& ctx) {
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "arg") {
             auto scope = ctx.Enter(it.key());
-            ctx.Fail("unknown key \"" + it.key() + "\" (a call has target, component, operation, arg)");
+            ctx.Fail("unknown key \"" + it.key() + "\" (a call has target, component, operation, arg)",
+                     NearestName(it.key(), {"target", "component", "operation", "arg"}));
         }
     auto required = [&](const char* key) -> std::string {
         auto scope = ctx.Enter(key);
@@ -44,14 +46,15 @@ void ReadAuthoredCall(AuthoredCall& call, const Json& j, ReadContext& ctx) {
     call.type = Registry::Get().Find(typeName);
     if (!call.type) {
         auto scope = ctx.Enter("component");
-        ctx.Fail("unknown component type \"" + typeName + "\"");
+        ctx.Fail("unknown component type \"" + typeName + "\"", Registry::Get().NearestTypeName(typeName));
     }
     const Json arg = j.contains("arg") ? j["arg"] : Json(nullptr);
     const OperationInfo* op = call.type->ResolveOperation(call.operation, KindOfJson(arg));
     if (!op) {
         const auto overloads = call.type->FindOperations(call.operation);
         auto scope = ctx.Enter(overloads.empty() || !j.contains("arg") ? "operation" : "arg");
-        if (overloads.empty()) ctx.Fail(typeName + " has no operation \"" + call.operation + "\"");
+        if (overloads.empty())
+            ctx.Fail(typeName + " has no operation \"" + call.operation + "\"", NearestName(call.operation, call.type->OperationNames()));
         std::string takes;
         for (const auto* o : overloads) takes += (takes.empty() ? "" : " or ") + std::string(ArgKindName(o->arg));
         ctx.Fail(typeName + "." + call.operation + " takes " + takes + ", not " + ArgKindName(KindOfJson(arg)));
@@ -63,7 +66,10 @@ void ReadAuthoredCall(AuthoredCall& call, const Json& j, ReadContext& ctx) {
     ctx.Defer([&call](ReadContext& c) {
         auto scope = c.Enter("target");
         GameObject* target = c.FindObject(call.targetPath);
-        if (!target) c.Fail("broken reference: no object at \"" + call.targetPath + "\"");
+        if (!target) {
+            const ReadContext::Miss miss = c.NoObjectAt(call.targetPath);
+            c.Fail("broken reference: " + miss.problem, miss.suggestion);
+        }
         if (call.type->cppType != typeid(GameObject) && !target->GetComponent(*call.type))
             c.Fail("broken reference: \"" + call.targetPath + "\" has no " + call.type->name + " component");
         call.target = target;
@@ -90,7 +96,8 @@ void Codec<AuthoredEvent>::Read(AuthoredEvent& out, const Json& j, ReadContext& 
     out.calls.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
         auto scope = ctx.Enter(i);
-        ReadAuthoredCall(out.calls[i], j[i], ctx);
+        // A call that cannot be read keeps no target, so it is never made.
+        ctx.Attempt([&] { ReadAuthoredCall(out.calls[i], j[i], ctx); });
     }
 }
 

@@ -48,6 +48,7 @@ Json WriteAuthoredCall(const AuthoredCall& call);
 
 template <>
 struct Codec<AuthoredEvent> {
+    static constexpr const char* kValueType = "list of calls {target, component, operation, arg}";
     static void Read(AuthoredEvent& out, const Json& j, ReadContext& ctx);
     static Json Write(const AuthoredEvent& e);
 };

@@ -81,14 +81,18 @@ RefSpec ReadRefSpec(const Json& j, ReadContext& ctx) {
         if (it.key() != "component") ctx.Fail("unknown key \"" + it.key() + "\" in a reference");
         if (!it.value().is_string()) ctx.Fail("expected a component type name, got " + DescribeJson(it.value()));
         wanted.component = it.value().get<std::string>();
-        if (!Registry::Get().Find(wanted.component)) ctx.Fail("unknown component type \"" + wanted.component + "\"");
+        if (!Registry::Get().Find(wanted.component))
+            ctx.Fail("unknown component type \"" + wanted.component + "\"", Registry::Get().NearestTypeName(wanted.component));
     }
     return wanted;
 }
 
 Object* ResolveRefSpec(const RefSpec& wanted, ReadContext& ctx) {
     GameObject* object = ctx.FindObject(wanted.path);
-    if (!object) ctx.Fail("broken reference: no object at \"" + wanted.path + "\"");
+    if (!object) {
+        const ReadContext::Miss miss = ctx.NoObjectAt(wanted.path);
+        ctx.Fail("broken reference: " + miss.problem, miss.suggestion);
+    }
     if (wanted.component.empty()) return object;
     const TypeInfo* type = Registry::Get().Find(wanted.component);
     Component* component = object->GetComponent(*type);

@@ -18,6 +18,7 @@
 #include "platform/engine/codec_fwd.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math/math.h"
+#include "platform/engine/nearest_name.h"
 #include "platform/engine/read_context.h"
 #include "platform/engine/ref.h"
 
@@ -82,8 +83,13 @@ struct Codec<E> {
                     return;
                 }
             std::string names;
-            for (const auto& entry : EnumNames<E>::entries) names += (names.empty() ? "" : ", ") + std::string(entry.first);
-            ctx.Fail("unknown value \"" + j.get<std::string>() + "\" (expected one of " + names + ")");
+            std::vector<std::string> candidates;
+            for (const auto& entry : EnumNames<E>::entries) {
+                names += (names.empty() ? "" : ", ") + std::string(entry.first);
+                candidates.emplace_back(entry.first);
+            }
+            ctx.Fail("unknown value \"" + j.get<std::string>() + "\" (expected one of " + names + ")",
+                     NearestName(j.get<std::string>(), candidates));
         }
         detail::Expect(j.is_number_integer(), ctx, j, "a name or a whole number");
         const int raw = j.get<int>();
@@ -241,7 +247,11 @@ struct Codec<S> {
         for (auto it = j.begin(); it != j.end(); ++it) {
             auto scope = ctx.Enter(it.key());
             const auto* entry = Find(it.key());
-            if (!entry) ctx.Fail("unknown field \"" + it.key() + "\"");
+            if (!entry) {
+                std::vector<std::string> names;
+                for (const auto& e : Fields().entries()) names.emplace_back(e.name);
+                ctx.Fail("unknown field \"" + it.key() + "\"", NearestName(it.key(), names));
+            }
             entry->read(out, it.value(), ctx);
         }
     }

@@ -22,7 +22,9 @@ void Object::Destroy(Object* object) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Component>("Component")
-    .Property("enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool v) { c.SetEnabled(v); });
+    .About("What every component shares")
+    .Property("enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool v) { c.SetEnabled(v); })
+        .About("false: the component is there but does nothing (not updated, not drawn, not hit)");
 }  // namespace
 
 }  // namespace lp

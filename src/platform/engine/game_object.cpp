@@ -99,6 +99,8 @@ const std::vector<Transform*>& GameObject::SceneRootsOrEmpty() const {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<GameObject>("GameObject")
+    .About("An object of a scene: its keys name, active, tag, layer (0 to 31), transform, components and children; "
+           "\"component\": \"GameObject\" in a call calls the object itself (SetActive)")
     .Op("SetActive", &GameObject::SetActive)
     .StateProperty("activeSelf", [](const GameObject& o) { return o.activeSelf(); })
     .StateProperty("activeInHierarchy", [](const GameObject& o) { return o.activeInHierarchy(); });

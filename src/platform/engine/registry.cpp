@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine/nearest_name.h"
+
 namespace lp {
 
 Registry& Registry::Get() {
@@ -18,15 +20,17 @@ TypeInfo& Registry::Add(std::string name, std::type_index type) {
     return info;
 }
 
-// Bases are named by C++ type at registration, whose order across files is unspecified, so they
-// are linked on first use.
+// Bases (and the types others work within) are named by C++ type at registration, whose order
+// across files is unspecified, so they are linked on first use.
 void Registry::Link() const {
     if (linked_) return;
     for (const auto& t : types_) {
         t->base = nullptr;
-        if (t->baseCppType && *t->baseCppType != t->cppType)
-            for (const auto& candidate : types_)
-                if (candidate->cppType == *t->baseCppType) t->base = candidate.get();
+        t->within = nullptr;
+        for (const auto& candidate : types_) {
+            if (t->baseCppType && *t->baseCppType != t->cppType && candidate->cppType == *t->baseCppType) t->base = candidate.get();
+            if (t->withinCppType && candidate->cppType == *t->withinCppType) t->within = candidate.get();
+        }
     }
     linked_ = true;
 }
@@ -64,6 +68,32 @@ std::vector<const TypeInfo*> Registry::Types() const {
     Link();
     std::vector<const TypeInfo*> out;
     for (const auto& t : types_) out.push_back(t.get());
+    return out;
+}
+
+std::string Registry::NearestTypeName(std::string_view name) const {
+    std::vector<std::string> names;
+    for (const auto& t : types_) names.push_back(t->name);
+    return NearestName(name, names);
+}
+
+std::string RegisteredTypeName(std::type_index type) {
+    const TypeInfo* info = Registry::Get().Find(type);
+    return info ? info->name : std::string();
+}
+
+std::vector<std::string> TypeInfo::FieldNames(bool authoredOnly) const {
+    std::vector<std::string> out;
+    for (const FieldInfo* f : AllFields())
+        if (f->authored || !authoredOnly) out.push_back(f->name);
+    return out;
+}
+
+std::vector<std::string> TypeInfo::OperationNames() const {
+    std::vector<std::string> out;
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (const auto& op : t->operations)
+            if (std::find(out.begin(), out.end(), op.name) == out.end()) out.push_back(op.name);
     return out;
 }
 

@@ -7,8 +7,12 @@
 //
 // Registration is one declaration next to the type:
 //   const auto registration = Register<Fader>("Fader").Base<Component>()
-//       .Field("fadeTime", &Fader::fadeTime).State("isFading", &Fader::isFading)
+//       .Field("fadeTime", &Fader::fadeTime).About("seconds a fade takes")
+//       .State("isFading", &Fader::isFading)
 //       .Op("FadeOut", &Fader::FadeOut);
+// About() gives the type, or the setting (or operation) declared just before it, the one line
+// `lumipage types` shows; Naming() says what a setting's text names, so `lumipage check` can find
+// the name in the book.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,14 +25,25 @@
 #include "platform/engine/codec.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/value_type.h"
 
 namespace lp {
+
+// What a text setting or argument names elsewhere in the book, for the checks that look it up.
+enum class NameOf : uint8_t {
+    Nothing,
+    Scene,      // a scene of the content folder: scenes/NAME.json
+    AudioItem,  // an item of the scene's AudioManager's audio data
+};
 
 struct FieldInfo {
     std::string name;
     bool authored = true;  // settable from content; state is readable only
     std::function<void(Object&, const Json&, ReadContext&)> read;
     std::function<Json(const Object&)> write;
+    std::string (*valueType)() = nullptr;  // what its value looks like in content
+    std::string description;               // one line for authors; "" where none is written yet
+    NameOf names = NameOf::Nothing;
 };
 
 struct OperationInfo {
@@ -37,6 +52,8 @@ struct OperationInfo {
     std::function<void(Object&, const Arg&)> invoke;
     // For an asset parameter: loads the asset type the operation takes.
     std::function<std::shared_ptr<Asset>(AssetDatabase&, const std::string&)> loadAsset;
+    std::string description;
+    NameOf argNames = NameOf::Nothing;  // what a text argument names
 };
 
 struct TypeInfo {
@@ -44,17 +61,25 @@ struct TypeInfo {
     std::type_index cppType = typeid(void);
     std::optional<std::type_index> baseCppType;
     const TypeInfo* base = nullptr;  // linked when the registry is first used
+    // The kind of component it works under (on its object or above), which it binds to: an
+    // item's page experience. Linked like the base.
+    std::optional<std::type_index> withinCppType;
+    const TypeInfo* within = nullptr;
     bool (*isInstance)(const Object*) = nullptr;
     std::function<Component*()> create;  // empty for abstract types and GameObject
     uint8_t hooks = 0;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::string description;  // one line for authors; "" where none is written yet
 
     bool IsA(const TypeInfo& other) const;
     // Own fields first, then the base's; the nearest declaration wins.
     const FieldInfo* FindField(std::string_view field) const;
     std::vector<const FieldInfo*> AllFields() const;
     std::vector<const OperationInfo*> FindOperations(std::string_view operation) const;
+    // For did-you-mean: the names of its fields (authored settings only, when asked) and operations.
+    std::vector<std::string> FieldNames(bool authoredOnly) const;
+    std::vector<std::string> OperationNames() const;
     // The overload taking `kind`; an int argument also fits a float parameter.
     const OperationInfo* ResolveOperation(std::string_view operation, ArgKind kind) const;
 };
@@ -69,6 +94,8 @@ public:
     // The registered type of an object (its most derived registered type).
     const TypeInfo* TypeOf(const Object& object) const;
     std::vector<const TypeInfo*> Types() const;
+    // The registered type name nearest a name that is none, or "".
+    std::string NearestTypeName(std::string_view name) const;
 
 private:
     void Link() const;
@@ -149,18 +176,25 @@ public:
         info_->baseCppType = std::type_index(typeid(B));
         return *this;
     }
+    // It works only on or below an object with an H (the component it binds to).
+    template <class H>
+    TypeBuilder Within() const {
+        info_->withinCppType = std::type_index(typeid(H));
+        return *this;
+    }
 
     // An authored setting backed by a member.
     template <class M, class C>
     TypeBuilder Field(std::string name, M C::*member, bool authored = true) const {
-        info_->fields.push_back({std::move(name), authored,
-                                 [member](Object& o, const Json& j, ReadContext& c) {
-                                     Codec<M>::Read(detail::SelfAs<T>(o).*member, j, c);
-                                 },
-                                 [member](const Object& o) {
-                                     return Json(Codec<M>::Write(detail::SelfAs<T>(const_cast<Object&>(o)).*member));
-                                 }});
-        return *this;
+        FieldInfo field;
+        field.name = std::move(name);
+        field.authored = authored;
+        field.read = [member](Object& o, const Json& j, ReadContext& c) { Codec<M>::Read(detail::SelfAs<T>(o).*member, j, c); };
+        field.write = [member](const Object& o) {
+            return Json(Codec<M>::Write(detail::SelfAs<T>(const_cast<Object&>(o)).*member));
+        };
+        field.valueType = &ValueTypeOf<M>;
+        return AddField(std::move(field));
     }
     // Named state: readable by name, not settable from content.
     template <class M, class C>
@@ -170,24 +204,31 @@ public:
     template <class Get, class Set>
     TypeBuilder Property(std::string name, Get get, Set set) const {
         using V = std::remove_cvref_t<std::invoke_result_t<Get, const T&>>;
-        info_->fields.push_back({std::move(name), true,
-                                 [set](Object& o, const Json& j, ReadContext& c) {
-                                     V v{};
-                                     Codec<V>::Read(v, j, c);
-                                     set(detail::SelfAs<T>(o), v);
-                                 },
-                                 [get](const Object& o) {
-                                     return Json(Codec<V>::Write(get(detail::SelfAs<T>(const_cast<Object&>(o)))));
-                                 }});
-        return *this;
+        FieldInfo field;
+        field.name = std::move(name);
+        field.read = [set](Object& o, const Json& j, ReadContext& c) {
+            V v{};
+            Codec<V>::Read(v, j, c);
+            set(detail::SelfAs<T>(o), v);
+        };
+        field.write = [get](const Object& o) { return Json(Codec<V>::Write(get(detail::SelfAs<T>(const_cast<Object&>(o))))); };
+        field.valueType = &ValueTypeOf<V>;
+        return AddField(std::move(field));
     }
     template <class Get>
     TypeBuilder StateProperty(std::string name, Get get) const {
         using V = std::remove_cvref_t<std::invoke_result_t<Get, const T&>>;
-        info_->fields.push_back({std::move(name), false, nullptr, [get](const Object& o) {
-                                     return Json(Codec<V>::Write(get(detail::SelfAs<T>(const_cast<Object&>(o)))));
-                                 }});
-        return *this;
+        FieldInfo field;
+        field.name = std::move(name);
+        field.authored = false;
+        field.write = [get](const Object& o) { return Json(Codec<V>::Write(get(detail::SelfAs<T>(const_cast<Object&>(o))))); };
+        field.valueType = &ValueTypeOf<V>;
+        return AddField(std::move(field));
+    }
+    // A field read and written by hand.
+    TypeBuilder AddField(FieldInfo field) const {
+        info_->fields.push_back(std::move(field));
+        return Declared(Last::Field);
     }
 
     // A public operation: a member function with zero or one parameter (its result is dropped).
@@ -210,13 +251,36 @@ public:
             }
         }
         info_->operations.push_back(std::move(op));
+        return Declared(Last::Operation);
+    }
+
+    // The one line `lumipage types` shows for the setting or operation declared just before, or
+    // for the type itself when nothing is declared yet.
+    TypeBuilder About(std::string description) const {
+        if (last_ == Last::Field) info_->fields.back().description = std::move(description);
+        else if (last_ == Last::Operation) info_->operations.back().description = std::move(description);
+        else info_->description = std::move(description);
+        return *this;
+    }
+    // What the text of the setting (or the operation's argument) declared just before names.
+    TypeBuilder Naming(NameOf names) const {
+        if (last_ == Last::Field) info_->fields.back().names = names;
+        if (last_ == Last::Operation) info_->operations.back().argNames = names;
         return *this;
     }
 
     TypeInfo& info() const { return *info_; }
 
 private:
+    enum class Last : uint8_t { Nothing, Field, Operation };
+    TypeBuilder Declared(Last last) const {
+        TypeBuilder next = *this;
+        next.last_ = last;
+        return next;
+    }
+
     TypeInfo* info_;
+    Last last_ = Last::Nothing;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/engine/json_text.h"
+#include "platform/engine/nearest_name.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 
@@ -42,6 +43,11 @@ SceneFile ReadSceneFile(const std::filesystem::path& path) {
 
 namespace {
 
+const std::vector<std::string>& ObjectKeys() {
+    static const std::vector<std::string> keys{"name", "active", "tag", "layer", "transform", "components", "children"};
+    return keys;
+}
+
 class SceneBuilder {
 public:
     SceneBuilder(Runtime& runtime, ReadContext& ctx) : runtime_(runtime), ctx_(ctx) {}
@@ -53,37 +59,12 @@ public:
             go->transform()->SetParent(parent, false);
         else
             roots_.push_back(go);  // a root frees its children with it
+        if (LoadCheck* check = ctx_.check()) check->sources[go] = ctx_.Path();
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& key = it.key();
-            auto scope = ctx_.Enter(key);
-            const Json& v = it.value();
-            if (key == "name") Codec<std::string>::Read(go->name, v, ctx_);
-            else if (key == "tag") Codec<std::string>::Read(go->tag, v, ctx_);
-            else if (key == "layer") {
-                Codec<int>::Read(go->layer, v, ctx_);
-                if (go->layer < 0 || go->layer > 31) ctx_.Fail("a layer is 0 to 31");
-            } else if (key == "active") {
-                bool active = true;
-                Codec<bool>::Read(active, v, ctx_);
-                go->SetActive(active);
-            } else if (key == "transform") Settings(*go->transform(), v, /*isTransform=*/true);
-            else if (key == "components") {
-                if (!v.is_array()) ctx_.Fail("expected an array, got " + DescribeJson(v));
-                for (size_t i = 0; i < v.size(); ++i) {
-                    auto item = ctx_.Enter(i);
-                    AddComponentFrom(*go, v[i]);
-                }
-            } else if (key == "children") {
-                if (!v.is_array()) ctx_.Fail("expected an array, got " + DescribeJson(v));
-                for (size_t i = 0; i < v.size(); ++i) {
-                    auto item = ctx_.Enter(i);
-                    Object(v[i], go->transform());
-                }
-            } else {
-                ctx_.Fail("unknown key \"" + key + "\" (an object has name, active, tag, layer, transform, components, children)");
-            }
+            auto scope = ctx_.Enter(it.key());
+            ctx_.Attempt([&] { ObjectKey(*go, it.key(), it.value()); });
         }
-        if (!j.contains("name")) ctx_.Fail("an object needs a \"name\"");
+        if (!j.contains("name")) ctx_.Report("an object needs a \"name\"");
         return go;
     }
 
@@ -93,6 +74,37 @@ public:
     }
 
 private:
+    void ObjectKey(GameObject& go, const std::string& key, const Json& v) {
+        if (key == "name") Codec<std::string>::Read(go.name, v, ctx_);
+        else if (key == "tag") Codec<std::string>::Read(go.tag, v, ctx_);
+        else if (key == "layer") {
+            int layer = 0;
+            Codec<int>::Read(layer, v, ctx_);
+            if (layer < 0 || layer > 31) ctx_.Fail("a layer is 0 to 31");
+            go.layer = layer;
+        } else if (key == "active") {
+            bool active = true;
+            Codec<bool>::Read(active, v, ctx_);
+            go.SetActive(active);
+        } else if (key == "transform") Settings(*go.transform(), v, /*isTransform=*/true);
+        else if (key == "components") {
+            if (!v.is_array()) ctx_.Fail("expected an array, got " + DescribeJson(v));
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto item = ctx_.Enter(i);
+                ctx_.Attempt([&] { AddComponentFrom(go, v[i]); });
+            }
+        } else if (key == "children") {
+            if (!v.is_array()) ctx_.Fail("expected an array, got " + DescribeJson(v));
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto item = ctx_.Enter(i);
+                ctx_.Attempt([&] { Object(v[i], go.transform()); });
+            }
+        } else {
+            ctx_.Fail("unknown key \"" + key + "\" (an object has name, active, tag, layer, transform, components, children)",
+                      NearestName(key, ObjectKeys()));
+        }
+    }
+
     void AddComponentFrom(GameObject& go, const Json& j) {
         if (!j.is_object()) ctx_.Fail("expected a component object, got " + DescribeJson(j));
         if (!j.contains("type")) ctx_.Fail("a component needs a \"type\"");
@@ -104,11 +116,12 @@ private:
         const TypeInfo* type = Registry::Get().Find(typeName);
         {
             auto scope = ctx_.Enter("type");
-            if (!type) ctx_.Fail("unknown component type \"" + typeName + "\"");
+            if (!type) ctx_.Fail("unknown component type \"" + typeName + "\"", Registry::Get().NearestTypeName(typeName));
             if (type->cppType == typeid(Transform)) ctx_.Fail("the transform is set by the object's \"transform\"");
             if (!type->create) ctx_.Fail(typeName + " cannot be created from content (it is abstract)");
         }
         lp::Component* component = go.AddComponent(*type);
+        if (LoadCheck* check = ctx_.check()) check->sources[component] = ctx_.Path();
         Settings(*component, j, false);
     }
 
@@ -120,9 +133,27 @@ private:
             if (!isTransform && it.key() == "type") continue;
             auto scope = ctx_.Enter(it.key());
             const FieldInfo* field = type->FindField(it.key());
-            if (!field) ctx_.Fail(type->name + " has no setting \"" + it.key() + "\"");
-            if (!field->authored || !field->read) ctx_.Fail("\"" + it.key() + "\" is " + type->name + " state, not an authored setting");
-            field->read(target, it.value(), ctx_);
+            if (!field) {
+                ctx_.Report(type->name + " has no setting \"" + it.key() + "\"", NearestName(it.key(), type->FieldNames(true)));
+                continue;
+            }
+            if (!field->authored || !field->read) {
+                ctx_.Report("\"" + it.key() + "\" is " + type->name + " state, not an authored setting");
+                continue;
+            }
+            Setting(target, *field, it.value());
+        }
+    }
+
+    // In checking mode a value that cannot be read leaves the setting as it was made.
+    void Setting(lp::Object& target, const FieldInfo& field, const Json& value) {
+        if (!ctx_.check()) return field.read(target, value, ctx_);
+        const Json made = field.write ? field.write(target) : Json();
+        if (ctx_.Attempt([&] { field.read(target, value, ctx_); }) || !field.write) return;
+        ReadContext again(ctx_.file(), ctx_.assetsOrNull());
+        try {
+            field.read(target, made, again);
+        } catch (const LoadError&) {
         }
     }
 
@@ -146,8 +177,19 @@ void CollectAssets(const Json& j, std::vector<std::string>& out, std::set<std::s
 
 }  // namespace
 
-std::vector<GameObject*> InstantiateScene(Runtime& runtime, const SceneFile& scene, AssetDatabase& assets) {
+namespace {
+void CollectPaths(const Transform& at, const std::string& path, std::vector<std::string>& out) {
+    out.push_back(path);
+    for (int i = 0; i < at.childCount(); ++i) {
+        const Transform* child = at.GetChild(i);
+        CollectPaths(*child, path + "/" + child->name(), out);
+    }
+}
+}  // namespace
+
+std::vector<GameObject*> InstantiateScene(Runtime& runtime, const SceneFile& scene, AssetDatabase& assets, LoadCheck* check) {
     ReadContext ctx(scene.file, &assets);
+    ctx.SetCheck(check);
     SceneBuilder builder(runtime, ctx);
     std::vector<GameObject*> roots;
     ctx.SetObjectFinder([&roots](std::string_view path) -> GameObject* {
@@ -162,12 +204,17 @@ std::vector<GameObject*> InstantiateScene(Runtime& runtime, const SceneFile& sce
             }
         return nullptr;
     });
+    ctx.SetObjectLister([&roots] {
+        std::vector<std::string> paths;
+        for (const GameObject* root : roots) CollectPaths(*root->transform(), root->name, paths);
+        return paths;
+    });
     try {
         const Json& objects = scene.json.at("objects");
         auto scope = ctx.Enter("objects");
         for (size_t i = 0; i < objects.size(); ++i) {
             auto item = ctx.Enter(i);
-            roots.push_back(builder.Object(objects[i], nullptr));
+            ctx.Attempt([&] { roots.push_back(builder.Object(objects[i], nullptr)); });
         }
         ctx.RunFixups();
     } catch (...) {

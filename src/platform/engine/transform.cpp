@@ -136,12 +136,18 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& worldUp) {
 
 namespace {
 const auto& registration = Register<Transform>("Transform")
+    .About("Where an object is: position, rotation and scale, all relative to its parent; set by an object's "
+           "\"transform\" key")
     .Property("position", [](const Transform& t) { return t.localPosition; },
               [](Transform& t, const Vector3& v) { t.localPosition = v; })
+        .About("local position in scene units (on a page: metres from its centre, x to the right, y out of the page, z to "
+               "its top)")
     .Property("euler", [](const Transform& t) { return t.localEulerAngles(); },
               [](Transform& t, const Vector3& v) { t.SetLocalEulerAngles(v); })
+        .About("local rotation in degrees, applied z first, then x, then y")
     .Property("scale", [](const Transform& t) { return t.localScale; },
-              [](Transform& t, const Vector3& v) { t.localScale = v; });
+              [](Transform& t, const Vector3& v) { t.localScale = v; })
+        .About("local scale along each axis; children are scaled with it");
 }  // namespace
 
 }  // namespace lp

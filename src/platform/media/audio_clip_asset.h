@@ -15,6 +15,7 @@ class AssetDatabase;
 
 class AudioClipAsset : public Asset {
 public:
+    static constexpr const char* kFileKind = "sound (WAV, OGG, MP3, …)";  // for `lumipage types`
     std::filesystem::path file;  // on disk, for the backend's decoder
     double duration = 0;         // seconds, at pitch 1
     int sampleRate = 0;

@@ -16,6 +16,7 @@ namespace lp {
 
 class AudioData : public Asset {
 public:
+    static constexpr const char* kFileKind = "audio items (audio.json)";  // for `lumipage types`
     std::vector<AudioItem> items;
 
     const AudioItem* Find(std::string_view name) const;

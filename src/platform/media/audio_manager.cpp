@@ -17,11 +17,15 @@ struct AudioManagerSlot {
 
 const auto registration =
     Register<AudioManager>("AudioManager")
+        .About("Plays the book's sounds by name (for timelines and items); one a scene")
         .Property(
             "audioData", [](const AudioManager& m) { return m.audioData(); },
             [](AudioManager& m, const std::shared_ptr<AudioData>& data) { m.SetAudioData(data); })
+            .About("the list of audio items: audio.json")
         .Op("Play", static_cast<AudioHandle (AudioManager::*)(const std::string&)>(&AudioManager::Play))
+            .About("plays the named audio item").Naming(NameOf::AudioItem)
         .Op("Stop", static_cast<void (AudioManager::*)(const std::string&)>(&AudioManager::Stop))
+            .About("stops the named audio item").Naming(NameOf::AudioItem)
         .Op("StopAll", static_cast<void (AudioManager::*)()>(&AudioManager::StopAll))
         .Op("StopAll", static_cast<void (AudioManager::*)(float)>(&AudioManager::StopAll))
         .Op("SetAudioData", &AudioManager::SetAudioData);

@@ -14,6 +14,7 @@ class AssetDatabase;
 
 class VideoClip : public Asset {
 public:
+    static constexpr const char* kFileKind = "video (MP4, WebM, MKV, …)";  // for `lumipage types`
     std::string file;  // where it is on disk
     int width = 0;
     int height = 0;

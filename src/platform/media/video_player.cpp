@@ -270,15 +270,25 @@ void VideoPlayer::Report(const std::string& problem) {
 namespace {
 [[maybe_unused]] const auto registration =
     Register<VideoPlayer>("VideoPlayer")
+    .About("Plays a video file, with its sound, onto its object's renderer")
         .Property("clip", [](const VideoPlayer& p) { return p.clip(); },
                   [](VideoPlayer& p, const std::shared_ptr<VideoClip>& c) { p.SetClip(c); })
+            .About("the video file")
         .Field("loop", &VideoPlayer::loop)
+            .About("start over at the end")
         .Field("playOnAwake", &VideoPlayer::playOnAwake)
+            .About("play as soon as it is first enabled; an InteractiveVideo's leaves it false")
         .Field("renderMode", &VideoPlayer::renderMode)
+            .About("MaterialOverride shows the frames on targetMaterialRenderer (or this object's renderer); RenderTexture "
+                   "draws them into targetTexture")
         .Field("targetTexture", &VideoPlayer::targetTexture)
+            .About("the render texture frames go into, for renderMode RenderTexture")
         .Field("targetMaterialRenderer", &VideoPlayer::targetMaterialRenderer)
+            .About("the renderer that shows the frames, for MaterialOverride; this object's when none")
         .Field("is360", &VideoPlayer::is360)
+            .About("marks a 360-degree clip (played like any other)")
         .Field("decodeThreads", &VideoPlayer::decodeThreads)
+            .About("threads that decode it: 0 one a core, at most 4")
         .StateProperty("isPrepared", [](const VideoPlayer& p) { return p.isPrepared(); })
         .StateProperty("isPlaying", [](const VideoPlayer& p) { return p.isPlaying(); })
         .StateProperty("time", [](const VideoPlayer& p) { return p.time(); })

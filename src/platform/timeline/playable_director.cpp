@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/engine/current.h"
+#include "platform/engine/load_check.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
 #include "platform/timeline/director_registry.h"
@@ -286,11 +287,18 @@ namespace {
 void ReadPlayableAsset(Object& object, const Json& j, ReadContext& ctx) {
     auto& director = dynamic_cast<PlayableDirector&>(object);
     std::shared_ptr<TimelineAsset> asset;
-    try {
-        Codec<std::shared_ptr<TimelineAsset>>::Read(asset, j, ctx);
-    } catch (const LoadError& e) {
-        if (e.file() == ctx.file()) throw;
-        ctx.Fail(e.what());  // a problem inside the timeline file, reported at this setting
+    if (LoadCheck* check = ctx.check(); check && !j.is_null()) {
+        // Every problem of the file, each reported at this setting; what could be read is bound.
+        LoadCheck inTimeline;
+        asset = TimelineAsset::LoadChecked(ctx.assets(), ReadAssetPath(j, ctx), inTimeline);
+        for (const LoadError& e : inTimeline.problems) ctx.Report(e.Located(), e.suggestion());
+    } else {
+        try {
+            Codec<std::shared_ptr<TimelineAsset>>::Read(asset, j, ctx);
+        } catch (const LoadError& e) {
+            if (e.file() == ctx.file()) throw;
+            ctx.Fail(e.Located(), e.suggestion());  // a problem inside the timeline file, reported at this setting
+        }
     }
     director.SetPlayableAsset(asset);
     if (asset)
@@ -302,10 +310,19 @@ Json WritePlayableAsset(const Object& object) {
 }
 
 [[maybe_unused]] const auto registration = [] {
-    const auto builder = Register<PlayableDirector>("PlayableDirector");
-    builder.info().fields.push_back({"playableAsset", true, &ReadPlayableAsset, &WritePlayableAsset});
-    return builder.Field("playOnAwake", &PlayableDirector::playOnAwake)
+    FieldInfo playableAsset;
+    playableAsset.name = "playableAsset";
+    playableAsset.read = &ReadPlayableAsset;
+    playableAsset.write = &WritePlayableAsset;
+    playableAsset.valueType = &ValueTypeOf<std::shared_ptr<TimelineAsset>>;
+    playableAsset.description = "the timeline; its track targets are paths below this object (a leading / from the scene root)";
+    return Register<PlayableDirector>("PlayableDirector")
+    .About("Plays a timeline (a page's intro, a cover's animation) on the objects around it")
+        .AddField(std::move(playableAsset))
+        .Field("playOnAwake", &PlayableDirector::playOnAwake)
+            .About("play as soon as its object becomes active; a page's intro leaves it false, its page plays it")
         .Field("wrapMode", &PlayableDirector::wrapMode)
+            .About("what happens at the end: none stops, hold stays on the last state, loop starts over")
         .StateProperty("state", [](const PlayableDirector& d) { return d.state(); })
         .StateProperty("time", [](const PlayableDirector& d) { return d.time(); })
         .StateProperty("duration", [](const PlayableDirector& d) { return d.duration(); })

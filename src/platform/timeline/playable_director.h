@@ -117,6 +117,7 @@ struct EnumNames<PlayState> {
 // An optional wrap mode: null (or absent) follows the asset.
 template <>
 struct Codec<std::optional<DirectorWrapMode>> {
+    static constexpr const char* kValueType = "one of none, hold, loop, or null for the timeline's own";
     static void Read(std::optional<DirectorWrapMode>& out, const Json& j, ReadContext& ctx);
     static Json Write(const std::optional<DirectorWrapMode>& mode);
 };

@@ -8,8 +8,8 @@
 //           { "property": "position", "keys": [ { "time": 0, "value": [0, 0, 0] }, { "time": 2, "value": [1, 0, 0] } ] },
 //           { "property": "field", "component": "Image", "field": "fillAmount", "keys": [ { "time": 0, "value": 0 } ] } ] },
 //       { "type": "audio", "clips": [ { "time": 1, "item": "Pop" } ] },
-//       { "type": "signal", "target": "/Page1", "clips": [
-//           { "time": 4, "component": "ExperienceControl", "operation": "IntroDone" } ] } ] }
+//       { "type": "signal", "target": "/Page1/Hint", "clips": [
+//           { "time": 4, "component": "TextMesh", "operation": "SetText", "arg": "Find the star!" } ] } ] }
 // Targets are paths below the director's object; a leading "/" starts from the scene root and
 // "" (or no target) is the director's own object. Audio tracks have no target.
 // Everything is checked when the file loads; clips are kept sorted by time.
@@ -27,6 +27,7 @@
 
 namespace lp {
 
+struct LoadCheck;
 struct TypeInfo;
 struct FieldInfo;
 struct OperationInfo;
@@ -69,6 +70,7 @@ struct AnimationClip {
 struct AudioClip {
     double time = 0;
     std::string item;
+    uint32_t source = 0;  // index in the file, for messages
 };
 
 struct SignalClip {
@@ -83,6 +85,7 @@ struct SignalClip {
 
 struct TimelineTrack {
     TrackType type = TrackType::Activation;
+    uint32_t source = 0;  // index in the file, for messages
     std::string target;
     // Only the list of the track's type is used.
     std::vector<ActivationClip> activations;
@@ -100,6 +103,7 @@ struct TimelineCue {
 
 class TimelineAsset : public Asset {
 public:
+    static constexpr const char* kFileKind = "timeline (.timeline.json)";  // for `lumipage types`
     double duration = 0;
     DirectorWrapMode wrapMode = DirectorWrapMode::None;
     std::vector<TimelineTrack> tracks;
@@ -109,6 +113,9 @@ public:
     // Throws AssetError when the file cannot be read and LoadError (this file, the JSON path,
     // the problem) when its content is wrong.
     static std::shared_ptr<TimelineAsset> LoadAsset(AssetDatabase& db, const std::string& path);
+    // Checking mode: every problem of the file goes to `check`, and what could be read is
+    // returned (none when nothing could); never cached, never for playing.
+    static std::shared_ptr<TimelineAsset> LoadChecked(AssetDatabase& db, const std::string& path, LoadCheck& check);
 };
 
 }  // namespace lp

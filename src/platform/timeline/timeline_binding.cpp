@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/registry.h"
+#include "platform/engine/transform.h"
 #include "platform/timeline/track_target.h"
 
 namespace lp {
@@ -20,15 +21,38 @@ void TimelineBinding::Clear() {
     clips_.clear();
 }
 
+namespace {
+// The paths below `at`, as a track names them: "A", "A/B", …
+void PathsBelow(const Transform& at, const std::string& prefix, std::vector<std::string>& out) {
+    for (int i = 0; i < at.childCount(); ++i) {
+        const Transform* child = at.GetChild(i);
+        const std::string path = prefix + child->name();
+        out.push_back(path);
+        PathsBelow(*child, path + "/", out);
+    }
+}
+}  // namespace
+
 void TimelineBinding::Resolve(const TimelineAsset& asset, GameObject& owner, const ReadContext* ctx) {
     Clear();
-    // Messages are only built on the way to a failure.
-    auto fail = [&](size_t track, const std::string& rest, const std::string& problem) {
-        ctx->Fail("broken reference in timeline \"" + asset.path + "\" at /tracks/" + std::to_string(track) + rest + ": " +
-                  problem);
+    // Messages are only built on the way to a failure. A checking load hears of every one.
+    struct Problem {
+        std::string text, suggestion;
     };
-    auto noObject = [&](const std::string& path) {
-        return "no object at \"" + path + "\"" + (path.starts_with('/') ? "" : " below \"" + owner.Path() + "\"");
+    auto fail = [&](const TimelineTrack& track, const std::string& rest, const Problem& problem) {
+        ctx->Report("broken reference in timeline \"" + asset.path + "\" at /tracks/" + std::to_string(track.source) + rest +
+                        ": " + problem.text,
+                    problem.suggestion);
+    };
+    auto noObject = [&](const std::string& path) -> Problem {
+        if (path.starts_with('/')) {
+            const ReadContext::Miss miss = ctx->NoObjectAt(path);
+            return {miss.problem, miss.suggestion};
+        }
+        std::vector<std::string> below;
+        PathsBelow(*owner.transform(), "", below);
+        const ReadContext::Miss miss = ctx->NoObjectAt(path, below);
+        return {miss.problem + " below \"" + owner.Path() + "\"", miss.suggestion};
     };
     auto find = [&](const std::string& path) {
         return ctx ? FindTrackTarget(owner, path, *ctx) : FindTrackTarget(owner, path);
@@ -41,7 +65,7 @@ void TimelineBinding::Resolve(const TimelineAsset& asset, GameObject& owner, con
         GameObject* target = nullptr;
         if (track.type != TrackType::Audio) {
             target = find(track.target);
-            if (!target && ctx) fail(t, "/target", noObject(track.target));
+            if (!target && ctx) fail(track, "/target", noObject(track.target));
         }
         targets_.emplace_back(target);
 
@@ -52,8 +76,8 @@ void TimelineBinding::Resolve(const TimelineAsset& asset, GameObject& owner, con
                                    ? static_cast<Object*>(target)
                                    : target->GetComponent(*signal.component);
                 if (!self && ctx)
-                    fail(t, clipAt(signal.source, "component"),
-                         "\"" + target->Path() + "\" has no " + signal.component->name + " component");
+                    fail(track, clipAt(signal.source, "component"),
+                         {"\"" + target->Path() + "\" has no " + signal.component->name + " component", {}});
                 bound.self = self;
             }
             if (signal.operation->arg != ArgKind::Object) continue;
@@ -62,8 +86,8 @@ void TimelineBinding::Resolve(const TimelineAsset& asset, GameObject& owner, con
             if (argTarget && !signal.argRef.component.empty())
                 arg = argTarget->GetComponent(*Registry::Get().Find(signal.argRef.component));
             if (!arg && ctx)
-                fail(t, clipAt(signal.source, "arg"),
-                     argTarget ? "\"" + argTarget->Path() + "\" has no " + signal.argRef.component + " component"
+                fail(track, clipAt(signal.source, "arg"),
+                     argTarget ? Problem{"\"" + argTarget->Path() + "\" has no " + signal.argRef.component + " component", {}}
                                : noObject(signal.argRef.path));
             bound.argObject = arg;
         }
@@ -74,15 +98,15 @@ void TimelineBinding::Resolve(const TimelineAsset& asset, GameObject& owner, con
             Component* component = target->GetComponent(*animation.component);
             if (!component) {
                 if (ctx)
-                    fail(t, clipAt(animation.source, "component"),
-                         "\"" + target->Path() + "\" has no " + animation.component->name + " component");
+                    fail(track, clipAt(animation.source, "component"),
+                         {"\"" + target->Path() + "\" has no " + animation.component->name + " component", {}});
                 continue;
             }
             // Abstract types could not be checked when the file loaded.
             if (!animation.field->write(*component).is_number_float()) {
                 if (ctx)
-                    fail(t, clipAt(animation.source, "field"),
-                         animation.component->name + "." + animation.field->name + " is not a number setting");
+                    fail(track, clipAt(animation.source, "field"),
+                         {animation.component->name + "." + animation.field->name + " is not a number setting", {}});
                 continue;
             }
             bound.self = component;

@@ -22,7 +22,8 @@ public:
 
     // Binds whatever can be found now; the rest stays unbound.
     void Bind(const TimelineAsset& asset, GameObject& owner);
-    // For a director in a scene being built: fails through `ctx` at the first missing piece.
+    // For a director in a scene being built: fails through `ctx` at the first missing piece (a
+    // checking load hears of every one).
     static void Check(const TimelineAsset& asset, GameObject& owner, const ReadContext& ctx);
     void Clear();
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/engine/json_text.h"
+#include "platform/engine/nearest_name.h"
 #include "platform/engine/registry.h"
 
 namespace lp {
@@ -47,7 +48,7 @@ const TypeInfo& RequiredType(const Json& j, ReadContext& ctx) {
     const TypeInfo* type = Registry::Get().Find(name);
     if (!type) {
         auto scope = ctx.Enter("component");
-        ctx.Fail("unknown component type \"" + name + "\"");
+        ctx.Fail("unknown component type \"" + name + "\"", Registry::Get().NearestTypeName(name));
     }
     return *type;
 }
@@ -82,10 +83,12 @@ public:
             auto scope = ctx_.Enter("tracks");
             const Json& tracks = root["tracks"];
             if (!tracks.is_array()) ctx_.Fail("expected a list of tracks, got " + DescribeJson(tracks));
-            asset->tracks.resize(tracks.size());
+            asset->tracks.reserve(tracks.size());
             for (size_t i = 0; i < tracks.size(); ++i) {
                 auto item = ctx_.Enter(i);
-                Track(asset->tracks[i], tracks[i]);
+                TimelineTrack track;
+                track.source = static_cast<uint32_t>(i);
+                if (ctx_.Attempt([&] { Track(track, tracks[i]); })) asset->tracks.push_back(std::move(track));
             }
         }
         Order(*asset);
@@ -127,12 +130,18 @@ private:
             auto item = ctx_.Enter(i);
             const auto source = static_cast<uint32_t>(i);
             switch (track.type) {
-                case TrackType::Activation: Activation(track.activations.emplace_back(), clips[i]); break;
-                case TrackType::Animation: Animation(track.animations.emplace_back(), clips[i], source); break;
-                case TrackType::Audio: Audio(track.audio.emplace_back(), clips[i]); break;
-                case TrackType::Signal: Signal(track.signals.emplace_back(), clips[i], source); break;
+                case TrackType::Activation: Clip(track.activations, [&](ActivationClip& c) { Activation(c, clips[i]); }); break;
+                case TrackType::Animation: Clip(track.animations, [&](AnimationClip& c) { Animation(c, clips[i], source); }); break;
+                case TrackType::Audio: Clip(track.audio, [&](AudioClip& c) { Audio(c, clips[i], source); }); break;
+                case TrackType::Signal: Clip(track.signals, [&](SignalClip& c) { Signal(c, clips[i], source); }); break;
             }
         }
+    }
+
+    // A clip that cannot be read is left out (only a checking read goes on past it).
+    template <class C, class Read>
+    void Clip(std::vector<C>& clips, Read read) {
+        if (!ctx_.Attempt([&] { read(clips.emplace_back()); })) clips.pop_back();
     }
 
     void Activation(ActivationClip& clip, const Json& j) {
@@ -165,7 +174,7 @@ private:
             auto scope = ctx_.Enter("field");
             const TypeInfo& type = *clip.component;
             clip.field = type.FindField(name);
-            if (!clip.field) ctx_.Fail(type.name + " has no setting \"" + name + "\"");
+            if (!clip.field) ctx_.Fail(type.name + " has no setting \"" + name + "\"", NearestName(name, type.FieldNames(true)));
             if (!clip.field->authored || !clip.field->read)
                 ctx_.Fail("\"" + name + "\" is " + type.name + " state, not an authored setting");
             if (!HoldsFloat(type, *clip.field)) ctx_.Fail(type.name + "." + name + " is not a number setting");
@@ -191,8 +200,9 @@ private:
         }
     }
 
-    void Audio(AudioClip& clip, const Json& j) {
+    void Audio(AudioClip& clip, const Json& j, uint32_t source) {
         ExpectObject(j, ctx_, "an audio clip", {"time", "item"});
+        clip.source = source;
         clip.time = Time(j, "time");
         Required(clip.item, j, "item", ctx_);
         if (clip.item.empty()) {
@@ -216,7 +226,8 @@ private:
             const auto overloads = type.FindOperations(clip.operationName);
             if (overloads.empty()) {
                 auto scope = ctx_.Enter("operation");
-                ctx_.Fail(type.name + " has no operation \"" + clip.operationName + "\"");
+                ctx_.Fail(type.name + " has no operation \"" + clip.operationName + "\"",
+                          NearestName(clip.operationName, type.OperationNames()));
             }
             auto scope = ctx_.Enter(hasArg ? "arg" : "operation");
             std::string takes;
@@ -266,8 +277,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<TimelineAsset> ReadTimeline(std::string_view text, const std::string& file, AssetDatabase* assets) {
+std::shared_ptr<TimelineAsset> ReadTimeline(std::string_view text, const std::string& file, AssetDatabase* assets,
+                                            LoadCheck* check) {
     ReadContext ctx(file, assets);
+    ctx.SetCheck(check);
     const Json root = ParseJsonText(text, file);
     return TimelineReader(ctx).Read(root);
 }

@@ -10,8 +10,11 @@
 namespace lp {
 
 class AssetDatabase;
+struct LoadCheck;
 
-// `assets` loads the assets that signal arguments name; without it such arguments fail.
-std::shared_ptr<TimelineAsset> ReadTimeline(std::string_view text, const std::string& file, AssetDatabase* assets);
+// `assets` loads the assets that signal arguments name; without it such arguments fail. With
+// `check` (checking mode) a track or clip that cannot be read is recorded there and left out.
+std::shared_ptr<TimelineAsset> ReadTimeline(std::string_view text, const std::string& file, AssetDatabase* assets,
+                                            LoadCheck* check = nullptr);
 
 }  // namespace lp

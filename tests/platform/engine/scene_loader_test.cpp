@@ -1,7 +1,9 @@
 #include "platform/engine/scene_loader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/engine/load_check.h"
 #include "platform/engine/runtime.h"
 #include "platform/engine/ui/button.h"
 #include "support/probe.h"
@@ -151,6 +153,47 @@ TEST_F(SceneLoaderTest, AuthoredEventsCallOperationsByName) {
     EXPECT_EQ(ProbeOn("Panel")->lastCall, "SetSpeed");
     EXPECT_FLOAT_EQ(ProbeOn("Panel")->speed, 4.f);  // a whole number fits a float parameter
     EXPECT_EQ(GameObject::Find("Light"), nullptr);
+}
+
+// Checking mode (lumipage check): the same scene a normal load stops on at its first problem
+// gives every problem, and the objects are built without what was wrong.
+TEST_F(SceneLoaderTest, ACheckingLoadRecordsEveryProblemAndBuildsTheRest) {
+    const std::string text = R"({ "name": "Check", "objects": [
+      { "name": "A", "components": [
+          { "type": "Prob" },
+          { "type": "Probe", "count": "seven", "numbers": [1, "two", 3], "others": [ { "ref": "B" }, { "ref": 5 } ],
+            "label": "kept", "peer": { "ref": "Bx", "component": "Probe" }, "spede": 2,
+            "onDone": [ { "target": "B", "component": "Probe", "operation": "Rest" },
+                        { "target": "B", "component": "Probe", "operation": "Reset" } ] } ] },
+      { "name": "B", "colour": 1, "components": [ { "type": "Probe" } ] } ] })";
+    const SceneFile scene = ParseSceneText(text, "Check.json");
+    EXPECT_THROW(InstantiateScene(runtime, scene, runtime.assets()), LoadError);  // a normal load stops
+
+    LoadCheck check;
+    const std::vector<GameObject*> roots = InstantiateScene(runtime, scene, runtime.assets(), &check);
+    std::vector<std::string> found;
+    for (const LoadError& e : check.problems) found.push_back(e.jsonPath() + " " + e.suggestion());
+    EXPECT_THAT(found, ::testing::UnorderedElementsAre("/objects/0/components/0/type Probe",
+                                                       "/objects/0/components/1/count ",
+                                                       "/objects/0/components/1/numbers/1 ",
+                                                       "/objects/0/components/1/others/1 ",
+                                                       "/objects/0/components/1/peer B",
+                                                       "/objects/0/components/1/spede speed",
+                                                       "/objects/0/components/1/onDone/0/operation Reset",
+                                                       "/objects/1/colour "));
+    ASSERT_EQ(roots.size(), 2u);
+    const Probe* probe = roots[0]->GetComponent<Probe>();
+    ASSERT_NE(probe, nullptr);  // the unknown type is left out, the next component is there
+    EXPECT_EQ(check.sources.at(probe), "/objects/0/components/1");
+    EXPECT_EQ(probe->count, 3);  // what could not be read keeps its default
+    EXPECT_TRUE(probe->numbers.empty());
+    EXPECT_TRUE(probe->others.empty());
+    EXPECT_EQ(probe->label, "kept");
+    EXPECT_FALSE(probe->peer.set());
+    ASSERT_EQ(probe->onDone.calls.size(), 2u);
+    EXPECT_FALSE(probe->onDone.calls[0].target.set());  // never made
+    EXPECT_EQ(probe->onDone.calls[1].target.get(), roots[1]);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) runtime.DiscardStaged(*it);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "cue_probe.h"
+#include "platform/engine/load_check.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_loader.h"
 #include "platform/engine/runtime.h"
 #include "platform/timeline/playable_director.h"
 #include "support/temp_content.h"
@@ -13,6 +15,7 @@
 namespace lp {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -156,6 +159,45 @@ TEST_F(DirectorSceneTest, AMissingTimelineFileFailsAtTheSetting) {
         EXPECT_EQ(e.jsonPath(), "/objects/0/components/0/playableAsset");
         EXPECT_THAT(e.problem(), HasSubstr("missing file \"timelines/none.timeline.json\""));
     }
+}
+
+// Checking mode (lumipage check): every problem of the timeline, inside the file and in what it
+// names, each reported at the director's setting; the clips that could be read stay.
+TEST_F(DirectorSceneTest, ACheckingLoadReportsEveryProblemOfTheTimelineAtTheSetting) {
+    content.Write("timelines/bad.timeline.json", R"({ "duration": 2, "tracks": [
+        { "type": "activation", "target": "Titel", "clips": [ { "start": 0, "end": 1 } ] },
+        { "type": "activaton", "target": "Title" },
+        { "type": "audio", "clips": [ { "time": 5, "item": "Pop" }, { "time": 1, "item": "Chime" } ] },
+        { "type": "signal", "target": "/Pag", "clips": [ { "time": 1, "component": "GameObject", "operation": "SetActiv", "arg": true } ] } ] })");
+    const SceneFile scene = ParseSceneText(R"({ "name": "Check", "objects": [
+        { "name": "Page", "children": [
+            { "name": "Intro", "components": [
+                { "type": "PlayableDirector", "playableAsset": { "asset": "timelines/bad.timeline.json" } } ],
+              "children": [ { "name": "Title" } ] } ] } ] })",
+                                           "Check.json");
+    LoadCheck check;
+    const std::vector<GameObject*> roots = InstantiateScene(runtime, scene, runtime.assets(), &check);
+    std::vector<std::string> found;
+    for (const LoadError& e : check.problems) {
+        EXPECT_EQ(e.jsonPath(), "/objects/0/children/0/components/0/playableAsset");
+        found.push_back(e.problem() + " | " + e.suggestion());
+    }
+    EXPECT_THAT(found, ::testing::UnorderedElementsAre(
+                           HasSubstr("at /tracks/1/type: unknown track type \"activaton\""),
+                           HasSubstr("at /tracks/2/clips/0/time: after the end of the timeline"),
+                           HasSubstr("at /tracks/3/clips/0/operation: GameObject has no operation \"SetActiv\" | SetActive"),
+                           AllOf(HasSubstr("at /tracks/0/target: no object at \"Titel\" below \"Page/Intro\""),
+                                 HasSubstr("| Title")),
+                           AllOf(HasSubstr("at /tracks/3/target: no object at \"/Pag\""), HasSubstr("| /Page"))));
+    ASSERT_EQ(roots.size(), 1u);
+    const auto* director = roots[0]->transform()->Find("Intro")->gameObject()->GetComponent<PlayableDirector>();
+    ASSERT_TRUE(director && director->playableAsset());
+    const TimelineAsset& timeline = *director->playableAsset();
+    ASSERT_EQ(timeline.tracks.size(), 3u);  // the track of unknown type is left out
+    ASSERT_EQ(timeline.tracks[1].audio.size(), 1u);
+    EXPECT_EQ(timeline.tracks[1].audio[0].item, "Chime");
+    EXPECT_EQ(timeline.tracks[1].source, 2u);
+    runtime.DiscardStaged(roots[0]);
 }
 
 }  // namespace

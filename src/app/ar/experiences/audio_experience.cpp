@@ -35,6 +35,7 @@ void AudioExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<AudioExperience>("AudioExperience")
+    .About("A page of sound icons (the InteractiveAudios below it), one sound at a time")
     .Base<AudioItemHost>()
     .StateProperty("audioArray", [](const AudioExperience& e) { return e.audioArray().items(); });
 }  // namespace

@@ -46,6 +46,7 @@ void ButtonExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ButtonExperience>("ButtonExperience")
+    .About("A page of gaze buttons (the InteractiveButtons below it), one playing at a time")
     .Base<PageExperience>()
     .StateProperty("buttonArray", [](const ButtonExperience& e) { return e.buttonArray(); })
     .Op("TurnOffCurrentButton", &ButtonExperience::TurnOffCurrentButton);

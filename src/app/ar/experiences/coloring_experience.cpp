@@ -26,8 +26,11 @@ void ColoringExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ColoringExperience>("ColoringExperience")
+    .About("A page whose colouring area becomes a model's texture (its colouring-page item is not yet offered to "
+           "content)")
     .Base<PageExperience>()
-    .Field("coloringPage", &ColoringExperience::coloringPage);
+    .Field("coloringPage", &ColoringExperience::coloringPage)
+        .About("the page's colouring item");
 }  // namespace
 
 }  // namespace lp

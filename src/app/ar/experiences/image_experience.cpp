@@ -95,8 +95,10 @@ void ImageExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ImageExperience>("ImageExperience")
+    .About("A page of hidden pictures (the InteractiveImages below it) that fade in when chosen")
     .Base<ImageItemHost>()
     .Field("resetOnComplete", &ImageExperience::resetOnComplete)
+        .About("once a picture has faded in, hide them all again")
     .StateProperty("interactiveImages", [](const ImageExperience& e) { return e.interactiveImages().items(); })
     .StateProperty("leanID", [](const ImageExperience& e) { return e.leanID(); })
     .StateProperty("particleAudio", [](const ImageExperience& e) { return e.particleAudio(); })

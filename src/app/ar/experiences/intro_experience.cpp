@@ -25,7 +25,9 @@ void IntroExperience::TargetLostBehavior() {
 }
 
 namespace {
-[[maybe_unused]] const auto registration = Register<IntroExperience>("IntroExperience").Base<PageExperience>();
+[[maybe_unused]] const auto registration = Register<IntroExperience>("IntroExperience")
+    .About("The page's intro objects (its models), hidden when the page is lost")
+    .Base<PageExperience>();
 }  // namespace
 
 }  // namespace lp

@@ -5,7 +5,8 @@
 namespace lp {
 
 namespace {
-[[maybe_unused]] const auto registration = Register<LabExperience>("LabExperience");
+[[maybe_unused]] const auto registration = Register<LabExperience>("LabExperience")
+    .About("Marks a lab page; does nothing");
 }  // namespace
 
 }  // namespace lp

@@ -35,6 +35,7 @@ void ModelExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ModelExperience>("ModelExperience")
+    .About("A page of model stands (the InteractiveModels below it), one model out at a time")
     .Base<PageExperience>()
     .StateProperty("modelArray", [](const ModelExperience& e) { return e.modelArray().items(); })
     .Op("TurnOffCurrentModel", &ModelExperience::TurnOffCurrentModel)

@@ -60,8 +60,11 @@ void ParticleManager::TransitionEffect(Action completion) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ParticleManager>("ParticleManager")
+    .About("Carries the page's particle effects to the page found; one an AR scene")
     .Field("teleport", &ParticleManager::teleport)
+        .About("the effect that plays around a found page")
     .Field("transition", &ParticleManager::transition)
+        .About("the effect played before a hand-off to a headset scene")
     .Op("ConnectToExperience", &ParticleManager::ConnectToExperience)
     .Op("DisconnectFromExperience", &ParticleManager::DisconnectFromExperience);
 }  // namespace

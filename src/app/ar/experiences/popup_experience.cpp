@@ -24,6 +24,7 @@ void PopupExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<PopupExperience>("PopupExperience")
+    .About("A page of pop-up cards (the InteractivePopups below it) that swing open when chosen")
     .Base<PopupItemHost>()
     .StateProperty("interactivePopups", [](const PopupExperience& e) { return e.interactivePopups().items(); });
 }  // namespace

@@ -33,9 +33,13 @@ void ScienceExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<ScienceExperience>("ScienceExperience")
+    .About("A page with a presenter figure (the InteractiveSciencePopup below it) that steps forward and plays a "
+           "timeline")
     .Base<ScienceItemHost>()
     .Field("playableDirector", &ScienceExperience::playableDirector)
+        .About("the PlayableDirector the presentation plays on")
     .Field("scienceTimeline", &ScienceExperience::scienceTimeline)
+        .About("the presentation's timeline")
     .StateProperty("sciencePopup", [](const ScienceExperience& e) { return Ref<InteractiveItem>(e.sciencePopup()); });
 }  // namespace
 

@@ -63,8 +63,11 @@ void TimelineExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<TimelineExperience>("TimelineExperience")
+    .About("A page whose items (InteractiveTimelines below it) each play a timeline over the page, its experiences off "
+           "meanwhile")
     .Base<TimelineItemHost>()
     .Field("experienceDirector", &TimelineExperience::experienceDirector)
+        .About("the PlayableDirector the items' timelines play on")
     .StateProperty("interactiveTimelines", [](const TimelineExperience& e) { return e.interactiveTimelines().items(); })
     .StateProperty("waitingForCompletion", [](const TimelineExperience& e) { return e.waitingForCompletion(); });
 }  // namespace

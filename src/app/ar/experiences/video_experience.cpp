@@ -45,6 +45,7 @@ void VideoExperience::TargetLostBehavior() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<VideoExperience>("VideoExperience")
+    .About("A page of video panels (the InteractiveVideos below it), one playing at a time")
     .Base<VideoItemHost>()
     .StateProperty("videoArray", [](const VideoExperience& e) { return e.videoArray().items(); });
 }  // namespace

@@ -15,6 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kPageWidth = 800, kPageHeight = 1131;
 const cv::Rect kPictureArea{60, 178, 680, 762};
 constexpr int kLookAlikeFirstNumber = 1001;
+constexpr int kTwinFirstNumber = 2001;
+const char* const kInstruction = "Point the camera at the picture and watch it come alive!";
 
 // Our own generator rather than <random>'s distributions, whose results differ between
 // standard libraries.
@@ -38,7 +40,7 @@ private:
 };
 
 // Independent streams: what a page's picture, its sticker and its grain draw from.
-enum class Stream : uint64_t { BookPicture = 1, LookAlikePicture, Sticker, Distractor };
+enum class Stream : uint64_t { BookPicture = 1, LookAlikePicture, Sticker, Distractor, TwinDetail };
 
 uint64_t StreamSeed(uint32_t seed, Stream stream, int index) {
     Rng mix((static_cast<uint64_t>(seed) << 32) ^ (static_cast<uint64_t>(stream) << 24) ^ static_cast<uint64_t>(index));
@@ -488,7 +490,7 @@ void PaperGrain(cv::Mat& img, uint64_t seed) {
 }
 
 // What every page of the book shares: paper, border, title band, instruction, page number.
-void Furniture(cv::Mat& page, int number) {
+void Furniture(cv::Mat& page, int number, const std::string& instruction = kInstruction) {
     page.setTo(kPaper);
     cv::rectangle(page, cv::Rect(14, 14, kPageWidth - 28, kPageHeight - 28), kBand, 3);
     cv::rectangle(page, cv::Rect(40, 40, kPageWidth - 80, kPageHeight - 80), kBand, 2);
@@ -520,8 +522,7 @@ void Furniture(cv::Mat& page, int number) {
         Star(page, {kPageWidth / 2.0 + side * 290, 104}, 26, 0, {30, 210, 255});
         Star(page, {kPageWidth / 2.0 + side * 240, 78}, 11, 0.3, {250, 250, 250});
     }
-    CentredText(page, "Point the camera at the picture and watch it come alive!", {kPageWidth / 2, 975},
-                cv::FONT_HERSHEY_SIMPLEX, 0.72, kInk, 2);
+    CentredText(page, instruction, {kPageWidth / 2, 975}, cv::FONT_HERSHEY_SIMPLEX, 0.72, kInk, 2);
     for (int side : {-1, 1}) {
         cv::line(page, {kPageWidth / 2 + side * 60, 1050}, {kPageWidth / 2 + side * 220, 1050}, kBand, 2, cv::LINE_AA);
         cv::circle(page, {kPageWidth / 2 + side * 230, 1050}, 5, kBand, cv::FILLED, cv::LINE_AA);
@@ -529,12 +530,42 @@ void Furniture(cv::Mat& page, int number) {
     CentredText(page, std::to_string(number), {kPageWidth / 2, 1050}, cv::FONT_HERSHEY_COMPLEX, 1.0, kInk, 2);
 }
 
-cv::Mat BookPage(int number, uint64_t pictureSeed, uint64_t stickerSeed, int width, int height) {
+// What tells a page from its twin: a few small things over the picture, one in each part of
+// it, as on a page of spot-the-difference.
+void Details(cv::Mat& picture, Rng& r) {
+    constexpr int kCols = 2, kRows = 3;
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) {
+            const cv::Rect part(col * picture.cols / kCols, row * picture.rows / kRows, picture.cols / kCols,
+                                picture.rows / kRows);
+            const cv::Point at{part.x + r.Int(part.width / 5, part.width * 4 / 5), part.y + r.Int(part.height / 5, part.height * 4 / 5)};
+            if (r.Chance(0.5)) {
+                const std::string word = Words(r, 1);
+                const int font = Font(r);
+                const double scale = r.Real(0.8, 1.2);
+                int baseline = 0;
+                const cv::Size size = cv::getTextSize(word, font, scale, 2, &baseline);
+                const cv::Rect label(at.x - size.width / 2 - 8, at.y - size.height / 2 - 8, size.width + 16, size.height + 16);
+                cv::rectangle(picture, label, Mix(Crayon(r), {255, 255, 255}, 0.6), cv::FILLED);
+                cv::rectangle(picture, label, kInk, 2);
+                CentredText(picture, word, at, font, scale, kInk, 2);
+            } else {
+                Star(picture, at, r.Real(18, 30), r.Real(0, kPi), Crayon(r), r.Int(4, 7));
+                cv::circle(picture, at + cv::Point(r.Int(-40, 40), r.Int(20, 40)), r.Int(8, 14), Crayon(r), cv::FILLED,
+                           cv::LINE_AA);
+            }
+        }
+}
+
+// `detailSeed` 0: the page as its book has it; else its twin, with other details and words.
+cv::Mat BookPage(int number, uint64_t pictureSeed, uint64_t stickerSeed, int width, int height, uint64_t detailSeed = 0) {
     cv::Mat page(kPageHeight, kPageWidth, CV_8UC3);
-    Furniture(page, number);
+    Rng details(detailSeed);
+    Furniture(page, number, detailSeed ? "Find the " + Words(details, 2) + " in the picture!" : kInstruction);
     Rng r(pictureSeed);
     cv::Mat picture = page(kPictureArea);
     MainPicture(picture, r);
+    if (detailSeed) Details(picture, details);
     cv::rectangle(page, kPictureArea, kInk, 3);
     // The sticker sits on a corner of the picture, a different one from page to page.
     const int corner = r.Int(0, 3);
@@ -622,6 +653,14 @@ std::vector<cv::Mat> GenerateLookAlikes(int count, uint32_t seed, int width, int
     for (int i = 0; i < count; ++i)
         pages.push_back(BookPage(kLookAlikeFirstNumber + i, StreamSeed(seed, Stream::LookAlikePicture, i),
                                  StreamSeed(seed, Stream::Sticker, i), width, height));
+    return pages;
+}
+
+std::vector<cv::Mat> GenerateTwins(int count, uint32_t seed, int width, int height) {
+    std::vector<cv::Mat> pages;
+    for (int i = 0; i < count; ++i)
+        pages.push_back(BookPage(kTwinFirstNumber + i, StreamSeed(seed, Stream::BookPicture, i),
+                                 StreamSeed(seed, Stream::Sticker, i), width, height, StreamSeed(seed, Stream::TwinDetail, i)));
     return pages;
 }
 

@@ -20,6 +20,11 @@ std::vector<cv::Mat> GenerateBookPages(int count, uint32_t seed, int width = 800
 // nothing more of it.
 std::vector<cv::Mat> GenerateLookAlikes(int count, uint32_t seed, int width = 800, int height = 1131);
 
+// Twins of the first `count` pages of GenerateBookPages(…, seed, …): twin i has book page i's
+// main picture and corner sticker, but its own number, instruction line and a few small words
+// and shapes over the picture, one in each sixth of it. Numbered from 2001.
+std::vector<cv::Mat> GenerateTwins(int count, uint32_t seed, int width = 800, int height = 1131);
+
 // Pictures that are no page of the book: plain and grained desks, tablecloths, pages of text,
 // posters of shapes. 8-bit BGR.
 std::vector<cv::Mat> GenerateDistractors(int count, uint32_t seed, int width, int height);

@@ -58,8 +58,9 @@ std::optional<Detection> FrameTracker::Track(const cv::Mat& gray) {
 
 void FrameTracker::Start(FlowFrame& frame, const Detection& found, const TargetRecord& target) {
     current_ = found;
-    if (!target.reference.empty() && target.reference.rows > 1 && target.reference.cols > 1)
-        cv::GaussianBlur(target.reference, reference_, cv::Size(0, 0), 2.0 * std::max(1.f, target.referenceScale));
+    const cv::Mat reference = target.reference.Decode();
+    if (reference.rows > 1 && reference.cols > 1)
+        cv::GaussianBlur(reference, reference_, cv::Size(0, 0), 2.0 * std::max(1.f, target.referenceScale));
     else
         reference_.release();
     referenceScale_ = target.referenceScale;

@@ -19,6 +19,13 @@ constexpr int kCellSize = 32;
 // not. Cells are compared by the normalised correlation of these gradients.
 constexpr double kTexturedDev = 12;   // gradient spread below which a cell is plain paper
 constexpr double kAgreeingNcc = 0.4;
+// Where two pages differ: grey levels apart, and pixels of that in a cell to judge it by. The
+// frame shows one page rather than the other in a cell when it correlates with it this well,
+// and by this much more.
+constexpr double kDifferentGrey = 40;
+constexpr int kDifferingPixels = 24;
+constexpr double kShownNcc = 0.3;
+constexpr double kClearlyCloser = 0.15;
 // A cell with this much less texture than the frame's typical cell is hidden, not different.
 constexpr double kHiddenRatio = 0.35;
 // Cells the frame sees at less than this share of the resolution the comparison is made at.
@@ -52,6 +59,31 @@ void Stats(const cv::Mat& a, double& mean, double& dev) {
     const double n = double(a.total());
     mean = sum / n;
     dev = std::sqrt(std::max(0.0, sq / n - mean * mean));
+}
+
+// The correlation of two 8-bit pictures over the pixels `mask` is set on; 0 when either is flat
+// there.
+double MaskedCorrelation(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (int y = 0; y < a.rows; ++y) {
+        const uchar* pa = a.ptr(y);
+        const uchar* pb = b.ptr(y);
+        const uchar* m = mask.ptr(y);
+        for (int x = 0; x < a.cols; ++x) {
+            if (!m[x]) continue;
+            const double u = pa[x], v = pb[x];
+            n += 1;
+            sa += u;
+            sb += v;
+            saa += u * u;
+            sbb += v * v;
+            sab += u * v;
+        }
+    }
+    if (n < 2) return 0;
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    if (va < n || vb < n) return 0;  // under one grey level of spread
+    return (sab - sa * sb / n) / std::sqrt(va * vb);
 }
 
 double Correlation(const cv::Mat& a, const cv::Mat& b, double meanA, double devA, double meanB, double devB) {
@@ -100,6 +132,23 @@ void AlongLineGradient(const cv::Mat& gray, cv::Mat& out) {
     cv::GaussianBlur(out, out, cv::Size(7, 7), 1.0);
 }
 
+// The page's decoded reference picture at the size it is compared at; empty when it has no
+// grey picture.
+cv::Mat SmallPicture(const cv::Mat& reference) {
+    cv::Mat small;
+    if (reference.empty() || reference.type() != CV_8UC1) return small;
+    const double shrink = double(kSmallLongSide) / std::max(reference.cols, reference.rows);
+    const cv::Size smallSize(std::max(16, int(std::lround(reference.cols * shrink))),
+                             std::max(16, int(std::lround(reference.rows * shrink))));
+    cv::resize(reference, small, smallSize, 0, 0, shrink < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return small;
+}
+
+// Page pixels of a `width` × `height` page to pixels of its `small` picture.
+cv::Matx33d PageToSmall(const cv::Mat& small, int width, int height) {
+    return ResizeMap(double(small.cols) / std::max(1, width), double(small.rows) / std::max(1, height));
+}
+
 }  // namespace
 
 void FrameLevels::Set(const cv::Mat& gray) {
@@ -114,18 +163,15 @@ const cv::Mat& FrameLevels::Level(int level) {
 }
 
 PageAppearance::PageAppearance(const TargetRecord& target)
-    : reference_(target.reference),
+    : reference_(target.reference.Decode()),
       pageWidth_(std::max(1, target.imageWidth)),
       pageHeight_(std::max(1, target.imageHeight)) {
     SpreadKeypoints(target, 10, 2, anchors_);
-    if (reference_.empty() || reference_.type() != CV_8UC1) {
+    small_ = SmallPicture(reference_);
+    if (small_.empty()) {
         reference_.release();
         return;
     }
-    const double shrink = double(kSmallLongSide) / std::max(reference_.cols, reference_.rows);
-    const cv::Size smallSize(std::max(16, int(std::lround(reference_.cols * shrink))),
-                             std::max(16, int(std::lround(reference_.rows * shrink))));
-    cv::resize(reference_, small_, smallSize, 0, 0, shrink < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     cols_ = std::max(1, int(std::lround(double(small_.cols) / kCellSize)));
     rows_ = std::max(1, int(std::lround(double(small_.rows) / kCellSize)));
     for (int r = 0; r < rows_; ++r)
@@ -143,12 +189,9 @@ PageAppearance::PageAppearance(const TargetRecord& target)
     for (int n : perCell) distinctive_.push_back(n >= kDistinctiveKeypoints);
 }
 
-Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToFrame) {
-    Agreement result;
-    if (small_.empty()) return result;
-    const cv::Matx33d smallToPage =
-        ResizeMap(double(small_.cols) / pageWidth_, double(small_.rows) / pageHeight_).inv();
-    const cv::Matx33d smallToFrame = pageToFrame * smallToPage;
+bool PageAppearance::Look(FrameLevels& frame, const cv::Matx33d& pageToFrame) {
+    if (small_.empty()) return false;
+    const cv::Matx33d smallToFrame = pageToFrame * PageToSmall(small_, pageWidth_, pageHeight_).inv();
     // How many frame pixels each cell's reference pixel spans: a steep page is seen far finer
     // near the camera than at its far edge, so this is measured cell by cell.
     const cv::Rect2f bounds(0, 0, float(frame.size().width - 1), float(frame.size().height - 1));
@@ -165,32 +208,44 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
         inView_.push_back(i);
         magnification_.push_back(std::sqrt(std::max(0.0, QuadArea(q)) / double(c.area())));
     }
-    if (inView_.empty()) return result;
+    if (inView_.empty()) return false;
     sorted_ = magnification_;
     std::nth_element(sorted_.begin(), sorted_.begin() + long(sorted_.size() / 2), sorted_.end());
-    const double typical = sorted_[sorted_.size() / 2];
+    typical_ = sorted_[sorted_.size() / 2];
     // A frame level no finer than needed, so the warp does not alias; and the page softened
     // to the frame's sharpness when the frame sees it smaller than this.
     int level = 0;
-    while (level + 1 < FrameLevels::kLevels && typical / (1 << (level + 1)) >= 1) ++level;
+    while (level + 1 < FrameLevels::kLevels && typical_ / (1 << (level + 1)) >= 1) ++level;
     cv::warpPerspective(frame.Level(level), warped_, HalveMap(level) * smallToFrame, small_.size(),
                         cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    // refSoft_ never shares small_'s pixels: blurring into it would soften the page for good.
-    const double softer = 1 / typical;
-    const cv::Mat* reference = &small_;
-    if (softer > 1.2) {
-        cv::GaussianBlur(small_, refSoft_, cv::Size(), 0.5 * std::sqrt(softer * softer - 1));
-        reference = &refSoft_;
-    }
-    AlongLineGradient(*reference, refGrad_);
+    const double softer = 1 / typical_;
+    softening_ = softer > 1.2 ? 0.5 * std::sqrt(softer * softer - 1) : 0;
+    Soften(small_, refGrad_);
     AlongLineGradient(warped_, frameGrad_);
+    return true;
+}
 
+void PageAppearance::Soften(const cv::Mat& picture, cv::Mat& gradient) {
+    // refSoft_ never shares a picture's pixels: blurring into it would soften the page for good.
+    const cv::Mat* p = &picture;
+    if (softening_ > 0) {
+        cv::GaussianBlur(picture, refSoft_, cv::Size(), softening_);
+        p = &refSoft_;
+    }
+    AlongLineGradient(*p, gradient);
+}
+
+bool PageAppearance::Judged(size_t k) const { return magnification_[k] >= kCoarsest * std::min(1.0, typical_); }
+
+Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToFrame) {
+    Agreement result;
+    if (!Look(frame, pageToFrame)) return result;
     ratio_.clear();
     ncc_.clear();
     cellIndex_.clear();
     for (size_t k = 0; k < inView_.size(); ++k) {
         // Seen much coarser than the reference was softened to: too blurred to judge.
-        if (magnification_[k] < kCoarsest * std::min(1.0, typical)) continue;
+        if (!Judged(k)) continue;
         const size_t i = inView_[k];
         const cv::Rect& c = cells_[i];
         double meanA, devA, meanB, devB;
@@ -220,6 +275,63 @@ Agreement PageAppearance::Compare(FrameLevels& frame, const cv::Matx33d& pageToF
     return result;
 }
 
+void PageAppearance::AddRival(const TargetRecord& rival, const cv::Matx33d& rivalToPage) {
+    RivalPicture& r = rivals_.emplace_back();
+    const cv::Mat theirs = SmallPicture(rival.reference.Decode());
+    if (small_.empty() || theirs.empty()) return;
+    // The rival as it would lie over this page, in this page's comparison pixels.
+    const cv::Matx33d smallToTheirs = PageToSmall(theirs, rival.imageWidth, rival.imageHeight) * rivalToPage.inv() *
+                                      PageToSmall(small_, pageWidth_, pageHeight_).inv();
+    cv::warpPerspective(theirs, r.picture, smallToTheirs, small_.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                        cv::BORDER_REPLICATE);
+    cv::Mat covered;
+    cv::warpPerspective(cv::Mat(theirs.size(), CV_8U, cv::Scalar(255)), covered, smallToTheirs, small_.size(),
+                        cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
+    // Where the two differ: pixels whose grey differs clearly (either page's print, a little
+    // blurred, so a pixel's shift between the two prints does not count), grown by a margin.
+    cv::Mat mine, other;
+    cv::GaussianBlur(small_, mine, cv::Size(3, 3), 0);
+    cv::GaussianBlur(r.picture, other, cv::Size(3, 3), 0);
+    cv::absdiff(mine, other, r.differs);
+    cv::threshold(r.differs, r.differs, kDifferentGrey, 255, cv::THRESH_BINARY);
+    cv::morphologyEx(r.differs, r.differs, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2, 2)));
+    cv::dilate(r.differs, r.differs, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    // Where the rival does not reach, this page differs from it wholly.
+    r.differs |= ~covered;
+    r.cells.assign(cells_.size(), 0);
+    for (size_t i = 0; i < cells_.size(); ++i) r.cells[i] = cv::countNonZero(r.differs(cells_[i])) >= kDifferingPixels;
+}
+
+Distinction PageAppearance::Distinguish(FrameLevels& frame, const cv::Matx33d& pageToFrame, size_t rival) {
+    Distinction result;
+    if (rival >= rivals_.size() || rivals_[rival].picture.empty() || !Look(frame, pageToFrame)) return result;
+    const RivalPicture& r = rivals_[rival];
+    // Both pages softened as the frame sees them, in grey: where they differ it is often a
+    // blot of colour, not a line.
+    const cv::Mat* mine = &small_;
+    const cv::Mat* theirs = &r.picture;
+    if (softening_ > 0) {
+        cv::GaussianBlur(small_, refSoft_, cv::Size(), softening_);
+        cv::GaussianBlur(r.picture, rivalSoft_, cv::Size(), softening_);
+        mine = &refSoft_;
+        theirs = &rivalSoft_;
+    }
+    for (size_t k = 0; k < inView_.size(); ++k) {
+        const size_t i = inView_[k];
+        if (!r.cells[i] || !Judged(k)) continue;
+        const cv::Rect& c = cells_[i];
+        const double toMine = MaskedCorrelation(warped_(c), (*mine)(c), r.differs(c));
+        const double toTheirs = MaskedCorrelation(warped_(c), (*theirs)(c), r.differs(c));
+        // Neither is what the frame shows there (a hand, glare): the cell tells nothing.
+        if (std::max(toMine, toTheirs) < kShownNcc) continue;
+        if (toMine >= toTheirs + kClearlyCloser)
+            ++result.mine;
+        else if (toTheirs >= toMine + kClearlyCloser)
+            ++result.theirs;
+    }
+    return result;
+}
+
 cv::Matx33d PageAppearance::PageToLevel(int level) const {
     return HalveMap(level) *
            ResizeMap(double(reference_.cols) / pageWidth_, double(reference_.rows) / pageHeight_);
@@ -244,11 +356,11 @@ PageAppearance::Level& PageAppearance::RefineLevel(int level) {
     return l;
 }
 
-bool PageAppearance::Refine(FrameLevels& frame, cv::Matx33d& pageToFrame) {
+bool PageAppearance::Refine(FrameLevels& frame, cv::Matx33d& pageToFrame, int passes) {
     if (reference_.empty()) return false;
     cv::Matx33d h = pageToFrame;
     bool any = false;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         if (!RefineOnce(frame, h)) break;
         any = true;
     }
@@ -300,10 +412,10 @@ bool PageAppearance::RefineOnce(FrameLevels& frame, cv::Matx33d& pageToFrame) {
     }
     from_.resize(kept);
     if (kept < 12) return false;
-    cv::Mat mask;
-    const cv::Mat correction = cv::findHomography(from_, to_, cv::RANSAC, 1.0, mask, 500, 0.995);
-    if (correction.empty() || cv::countNonZero(mask) < std::max<int>(12, int(kept / 2))) return false;
-    const cv::Matx33d c(correction);
+    cv::Matx33d c;
+    if (fit_.Fit(from_, to_, {.pixels = 1.0, .maxHypotheses = 500, .confidence = 0.995}, c, fitInliers_) <
+        std::max<int>(12, int(kept / 2)))
+        return false;
     pageToFrame = pageToFrame * levelToPage * c * PageToLevel(level);
     FaceCamera(pageToFrame, Apply(levelToPage, from_.front()));
     return true;

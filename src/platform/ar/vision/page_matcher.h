@@ -20,12 +20,12 @@ public:
     // than `ratio` × the nearest elsewhere on the page. Fills the pairs' page and frame
     // positions; returns how many.
     int MatchAll(const TargetRecord& target, float ratio, int maxDistance, std::vector<cv::Point2f>& pagePoints,
-                 std::vector<cv::Point2f>& framePoints) const {
+                 std::vector<cv::Point2f>& framePoints) {
         return MatchAll(target, cv::Range(0, target.descriptors.rows), ratio, maxDistance, pagePoints, framePoints);
     }
     // The same against the page features `rows` only.
     int MatchAll(const TargetRecord& target, cv::Range rows, float ratio, int maxDistance,
-                 std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const;
+                 std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints);
 
     // Each page keypoint landing in view (`pageToFrame` facing the camera) paired with the closest-described frame keypoint
     // within `radius` pixels of where it lands (no farther than `maxDistance` bits).
@@ -46,6 +46,7 @@ private:
     cv::Size frame_;
     int binCols_ = 0, binRows_ = 0;
     std::vector<int> binStart_, binned_, fill_;
+    std::vector<uint64_t> pageWords_;  // the page's descriptors in blocks, for MatchAll
 };
 
 }  // namespace lp::vision

@@ -13,13 +13,16 @@
 #include "platform/ar/vision/descriptor_index.h"
 #include "platform/ar/vision/features.h"
 #include "platform/ar/vision/page_geometry.h"
+#include "platform/ar/vision/page_rivals.h"
 
 namespace lp::vision {
 namespace {
 
 // Features are found on the page at about the size a camera sees it close up.
 constexpr int kWorkLongSide = 800;
-constexpr int kReferenceLongSide = 640;
+// The page's own picture is kept at about the size a 640x480 frame shows the whole page at.
+constexpr int kReferenceLongSide = 512;
+constexpr int kRatingLongSide = 640;
 constexpr int kFrontFeatures = 800;
 constexpr int kViewFeatures = 150;
 // A page seen from 60 cm or farther is smaller than the front's smallest pyramid level: the
@@ -30,9 +33,7 @@ constexpr int kFarLevels = 4;
 // the page seen head-on to give new descriptors for the steep views a camera also takes.
 constexpr double kViewTilt = 60;
 constexpr int kViewDirections = 8;
-// Features of two pages this close are the same printed thing (the same picture seen by a
-// camera matches at 40..60 bits; unrelated features lie beyond 80).
-constexpr int kSharedDistance = 32;
+constexpr double kViewSoftening = 0.6;  // pixels (sigma)
 
 cv::Mat ToGray(const cv::Mat& image) {
     cv::Mat eight = image;
@@ -168,18 +169,23 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     slanted.gridColumns = slanted.gridRows = 6;
     FeatureExtractor viewFeatures(slanted);
     const double fill = cv::mean(work)[0];
+    cv::Mat soft;
+    cv::GaussianBlur(work, soft, cv::Size(0, 0), kViewSoftening);
     for (int i = 0; i < kViewDirections; ++i) {
         const double towards = 2 * CV_PI * i / kViewDirections;
         const double tx = kViewTilt * std::cos(towards), ty = kViewTilt * std::sin(towards);
         cv::Size viewSize;
         const cv::Matx33d workToView = SlantedView(workSize, tx, ty, viewSize);
-        cv::Mat view, mask(workSize, CV_8U, cv::Scalar(255)), viewMask;
-        // Drawn at twice the size and averaged down: a foreshortened page must not alias.
-        cv::Mat twice;
-        cv::warpPerspective(work, twice, cv::Matx33d(2, 0, 0.5, 0, 2, 0.5, 0, 0, 1) * workToView, viewSize * 2,
-                            cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(fill));
-        cv::resize(twice, view, viewSize, 0, 0, cv::INTER_AREA);
-        cv::warpPerspective(mask, viewMask, workToView, viewSize, cv::INTER_NEAREST);
+        cv::Mat view;
+        // From the page softened a little: a foreshortened page must not alias.
+        cv::warpPerspective(soft, view, workToView, viewSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(fill));
+        // Where the page lies in the view, away from its edge.
+        Quad outline;
+        ProjectPage(workToView, workSize.width, workSize.height, outline);
+        std::vector<cv::Point> corners;
+        for (const cv::Point2f& c : outline) corners.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
+        cv::Mat viewMask(viewSize, CV_8U, cv::Scalar(0));
+        cv::fillConvexPoly(viewMask, corners, cv::Scalar(255));
         cv::erode(viewMask, viewMask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
         Append(record, keypoints, descriptors, pageToWork.inv() * workToView.inv(), sizeScale);
@@ -188,7 +194,7 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     AppendFar(record, work, front, pageToWork.inv());
 
     cv::Size referenceSize;
-    record.reference = Shrunk(gray, kReferenceLongSide, referenceSize).clone();
+    record.reference = ReferencePicture::Compress(Shrunk(gray, kReferenceLongSide, referenceSize));
     record.referenceScale = float(referenceSize.width) / float(gray.cols);
     return record;
 }
@@ -232,14 +238,12 @@ void MarkSharedAmong(TargetDatabase& db, bool far) {
     // Each page only marks its own features, so the pages are shared out between threads.
     std::atomic<size_t> nextPage{0};
     const auto markPages = [&] {
-        std::vector<std::pair<int, int>> near;
         for (size_t t; (t = nextPage++) < kind.size();) {
-            for (int i = 0; i < kind[t].descriptors.rows; ++i) {
-                index.Near(kind[t].descriptors.ptr(i), kSharedDistance, near);
-                const bool shared = std::any_of(near.begin(), near.end(),
-                                                [&](const auto& n) { return index.entry(n.first).target != int(t); });
-                if (shared) db.targets[t].keypoints[size_t(rows[t][size_t(i)])].class_id = kSharedFeature;
-            }
+            // One other page is enough: a border every page prints need not be met a thousand times.
+            const auto elsewhere = [&](int page) { return page != int(t); };
+            for (int i = 0; i < kind[t].descriptors.rows; ++i)
+                if (index.AnyNear(kind[t].descriptors.ptr(i), kSharedDistance, elsewhere))
+                    db.targets[t].keypoints[size_t(rows[t][size_t(i)])].class_id = kSharedFeature;
         }
     };
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
@@ -248,23 +252,69 @@ void MarkSharedAmong(TargetDatabase& db, bool far) {
     markPages();
 }
 
+// `count` of `from`, spread evenly along it.
+void TakeEvenly(const std::vector<int>& from, size_t count, std::vector<int>& to) {
+    for (size_t j = 0; j < count; ++j) to.push_back(from[(2 * j + 1) * from.size() / (2 * count)]);
+}
+
 }  // namespace
 
 void MarkSharedFeatures(TargetDatabase& db) {
-    for (TargetRecord& t : db.targets)
+    for (TargetRecord& t : db.targets) {
         for (cv::KeyPoint& k : t.keypoints) k.class_id = -1;
+        t.rivals.clear();
+    }
     if (db.targets.size() < 2) return;
     // Features of a page seen close up and of one seen from far off describe patches of
     // different sizes: alike, they are a coincidence, not something both pages print.
     MarkSharedAmong(db, false);
     MarkSharedAmong(db, true);
+
+    // Pages that share a picture are each other's rivals, and what only they share votes for them.
+    BookSharing sharing = FindSharing(db.targets);
+    for (size_t t = 0; t < db.targets.size(); ++t) {
+        TargetRecord& record = db.targets[t];
+        for (size_t k = 0; k < record.keypoints.size(); ++k)
+            if (sharing.fewShare[t][k]) record.keypoints[k].class_id = kRivalFeature;
+        record.rivals = std::move(sharing.rivals[t]);
+    }
 }
 
-FeatureRating RateImage(const cv::Mat& pageBgr) {
+void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
+    // The far features, a few hundred, come on top of the budget: they are what finds the page
+    // across the desk, and thinned with the others they would go the way of the close ones.
+    std::vector<int> voting, shared, far, kept;
+    for (TargetRecord& t : db.targets) {
+        voting.clear();
+        shared.clear();
+        far.clear();
+        for (int i = 0; i < int(t.keypoints.size()); ++i) {
+            const cv::KeyPoint& k = t.keypoints[size_t(i)];
+            (IsFar(k) ? far : Votes(k) ? voting : shared).push_back(i);
+        }
+        if (voting.size() + shared.size() <= budget) continue;
+        kept.clear();
+        TakeEvenly(voting, std::min(budget, voting.size()), kept);
+        TakeEvenly(shared, budget - kept.size(), kept);
+        kept.insert(kept.end(), far.begin(), far.end());
+        std::sort(kept.begin(), kept.end());
+        std::vector<cv::KeyPoint> keypoints;
+        keypoints.reserve(kept.size());
+        cv::Mat descriptors(int(kept.size()), t.descriptors.cols, t.descriptors.type());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            keypoints.push_back(t.keypoints[size_t(kept[i])]);
+            t.descriptors.row(kept[i]).copyTo(descriptors.row(int(i)));
+        }
+        t.keypoints = std::move(keypoints);
+        t.descriptors = descriptors;
+    }
+}
+
+FeatureRating RateImage(const cv::Mat& pageBgr, bool withPicture) {
     CheckPicture(pageBgr);
     const cv::Mat gray = ToGray(pageBgr);
     cv::Size workSize;
-    const cv::Mat work = Shrunk(gray, kReferenceLongSide, workSize);
+    const cv::Mat work = Shrunk(gray, kRatingLongSide, workSize);
 
     // Strong corners only: what survives a phone's blur and a dim room.
     FeatureOptions options;
@@ -290,6 +340,7 @@ FeatureRating RateImage(const cv::Mat& pageBgr) {
     FeatureRating rating;
     rating.keypoints = int(keypoints.size());
     rating.stars = float(std::round(10 * (0.4 * richness + 0.6 * covered)) / 2);
+    if (!withPicture) return rating;
 
     if (pageBgr.channels() == 3 && pageBgr.depth() == CV_8U)
         rating.picture = pageBgr.clone();

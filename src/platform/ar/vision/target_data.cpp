@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ar/vision/mapped_file.h"
 #include "platform/ar/vision/target_data_dat.h"
 #include "platform/ar/vision/target_data_rules.h"
 #include "platform/ar/vision/target_data_xml.h"
@@ -58,12 +59,24 @@ TargetDatabase ReadDatabase(const std::filesystem::path& xmlPath) {
     const std::filesystem::path datPath = DatPathFor(xmlPath);
     // The .xml first: its faults are the ones a person can fix by hand.
     const XmlDatabase xml = ParseTargetXml(ReadWholeFile(xmlPath), xmlPath.string());
-    return DecodeTargetDat(ReadWholeFile(datPath), xml, datPath.string(), xmlPath.string());
+    std::string error;
+    const std::shared_ptr<const MappedFile> dat = MappedFile::Open(datPath, &error);
+    if (!dat) throw TargetDataError(datPath.string() + ": cannot read (" + error + ")");
+    DatLayout layout;
+    const auto release = [&](std::string_view part) { dat->Release(part); };
+    TargetDatabase db = DecodeTargetDat(dat->bytes(), dat, xml, datPath.string(), xmlPath.string(), &layout, release);
+    // The keypoints copied out and the pictures' headers read: only the descriptors are in use
+    // until a page's picture is decoded.
+    dat->Release(layout.keypoints);
+    dat->Release(layout.references);
+    return db;
 }
 
 TargetDatabase ParseDatabase(std::string_view xmlText, std::string_view datBytes, const std::string& xmlName,
                              const std::string& datName) {
-    return DecodeTargetDat(datBytes, ParseTargetXml(xmlText, xmlName), datName, xmlName);
+    const XmlDatabase xml = ParseTargetXml(xmlText, xmlName);
+    const auto dat = std::make_shared<const std::string>(datBytes);
+    return DecodeTargetDat(*dat, dat, xml, datName, xmlName);
 }
 
 }  // namespace lp::vision

@@ -1,10 +1,11 @@
 #pragma once
-// CRC-32 as zlib computes it (IEEE polynomial, reflected, ~0 in and out): the .dat checksum.
+// CRC-32 (IEEE polynomial, reflected, ~0 in and out), computed by zlib: the .dat checksum.
 #include <cstdint>
 #include <string_view>
 
 namespace lp::vision {
 
-std::uint32_t Crc32(std::string_view bytes);
+// `crc`: the CRC of what came before `bytes`, to go on from.
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 
 }  // namespace lp::vision

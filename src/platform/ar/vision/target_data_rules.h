@@ -7,10 +7,11 @@
 
 namespace lp::vision::target_data {
 
-inline constexpr std::uint32_t kVersion = 2;  // of both the .xml and the .dat
-inline constexpr std::uint32_t kMaxKeypoints = 200000;
-inline constexpr std::uint32_t kMaxDescriptorBytes = 256;  // per keypoint
+inline constexpr std::uint32_t kXmlVersion = 2;
+inline constexpr std::uint32_t kDatVersion = 4;
+inline constexpr std::uint32_t kMaxKeypoints = 200000;  // per target
 inline constexpr std::uint32_t kMaxNameBytes = 1024;
+inline constexpr std::uint32_t kMaxRivals = 64;  // per target
 inline constexpr std::uint32_t kMaxSide = 16384;  // page image and reference picture, in pixels
 inline constexpr std::uint64_t kMaxReferenceBytes = std::uint64_t{64} << 20;
 

@@ -83,9 +83,9 @@ public:
         const Attribute& version = Require(root, "version");
         const std::optional<long long> number = ParseInteger(version.value);
         if (!number) Fail(version.at, "version " + Quoted(version.value) + " is not a whole number");
-        if (*number != target_data::kVersion)
+        if (*number != target_data::kXmlVersion)
             Fail(version.at, "version " + version.value + ", this build reads version " +
-                                 std::to_string(target_data::kVersion));
+                                 std::to_string(target_data::kXmlVersion));
         const Attribute& name = Require(root, "name");
         if (const std::string problem = target_data::DatabaseNameProblem(name.value); !problem.empty())
             Fail(name.at, "database name: " + problem);
@@ -357,7 +357,7 @@ std::string FormatTargetXml(const TargetDatabase& db, const std::string& fileNam
     if (const std::string problem = target_data::DatabaseNameProblem(db.name); !problem.empty())
         Refuse(fileName, "database name: " + problem);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrackerDatabase name=\"" + Escape(db.name) +
-                      "\" version=\"" + std::to_string(target_data::kVersion) + "\">\n";
+                      "\" version=\"" + std::to_string(target_data::kXmlVersion) + "\">\n";
     std::set<std::string_view> names;
     for (std::size_t i = 0; i < db.targets.size(); ++i) {
         const TargetRecord& target = db.targets[i];

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "platform/ar/vision/pose.h"
-#include "platform/ar/vision/target_builder.h"
 #include "platform/ar/vision/target_data.h"
 #include "platform/engine/current.h"
 #include "platform/engine/runtime_options.h"
@@ -42,7 +41,8 @@ VisionTracker::VisionTracker(std::unique_ptr<FrameSource> source)
 VisionTracker::~VisionTracker() { StopCamera(); }
 
 bool VisionTracker::LoadData(const std::vector<std::string>& paths) {
-    bool any = false, added = false;
+    bool any = false;
+    std::vector<TargetDatabase> read;
     for (const std::string& path : paths) {
         // The app adds a page's file once per page that names it: a file already read is not
         // read again. One that failed is, and says why again.
@@ -54,40 +54,34 @@ bool VisionTracker::LoadData(const std::vector<std::string>& paths) {
         try {
             TargetDatabase db = ReadDatabase(path);
             // A copy of a book already loaded, under another path, is loaded once too.
-            bool known = false;
-            for (const TargetDatabase& loaded : databases_) known = known || loaded.name == db.name;
-            if (!known) {
-                databases_.push_back(std::move(db));
-                added = true;
-            }
+            const auto named = [&](const TargetDatabase& other) { return other.name == db.name; };
+            if (std::find(books_.begin(), books_.end(), db.name) == books_.end() && std::none_of(read.begin(), read.end(), named))
+                read.push_back(std::move(db));
             loadedFiles_.push_back(key);
             any = true;
         } catch (const std::exception& e) {
             Log(true, e.what());
         }
     }
-    // Rebuilding costs a second or more for a long book, and loses the page being followed.
-    if (added) Rebuild();
+    if (!read.empty()) AddBooks(std::move(read));
     return any;
 }
 
-// Every loaded page in one detector; features two pages share do not tell them apart.
-void VisionTracker::Rebuild() {
+// Each book is added to the detector as it was read, its features shared with other pages
+// already marked; only what it shares with the books loaded before is marked here.
+void VisionTracker::AddBooks(std::vector<TargetDatabase> books) {
     ++rebuilds_;
     const bool searching = search_.running();
     search_.Stop();
-    TargetDatabase all;
-    for (const TargetDatabase& db : databases_)
-        for (const TargetRecord& target : db.targets) {
-            if (!target.descriptors.empty() && (target.descriptors.type() != CV_8U || target.descriptors.cols != 32)) {
-                Log(true, "Tracker data of \"" + target.name + "\" (" + db.name + ") holds features of another kind; skipped");
-                continue;
-            }
-            all.targets.push_back(target);
+    for (TargetDatabase& db : books) {
+        const std::string name = db.name;
+        try {
+            detector_.Add(std::move(db));
+            books_.push_back(name);
+        } catch (const std::invalid_argument& e) {
+            Log(true, "Tracker data of " + name + ": " + e.what() + "; skipped");
         }
-    MarkSharedFeatures(all);
-    detector_.Clear();
-    detector_.Add(all);
+    }
     followed_.clear();
     current_.reset();
     if (searching) search_.Start(searchHook_);
@@ -95,7 +89,7 @@ void VisionTracker::Rebuild() {
 
 void VisionTracker::Release() {
     StopCamera();
-    databases_.clear();
+    books_.clear();
     loadedFiles_.clear();
     detector_.Clear();
 }

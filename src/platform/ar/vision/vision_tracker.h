@@ -31,7 +31,7 @@ public:
     ~VisionTracker() override;
 
     // Each file is read once (however often or however spelled it is named again), and the
-    // detector is rebuilt only when a load adds a book.
+    // detector changes only when a load adds a book.
     bool LoadData(const std::vector<std::string>& paths) override;
     void Release() override;
     void SetTrackingOption(ar::TrackingOption option) override { option_ = option; }
@@ -55,11 +55,11 @@ public:
     void SetSearchHook(PageSearch::Hook hook) { searchHook_ = std::move(hook); }
     double lastDetectMs() const { return lastDetectMs_; }
     double lastTrackMs() const { return lastTrackMs_; }
-    // How often the detector was rebuilt from the loaded books.
+    // How often loads changed the detector (each adding one book or more).
     size_t rebuildCount() const { return rebuilds_; }
 
 private:
-    void Rebuild();
+    void AddBooks(std::vector<TargetDatabase> books);
     void ReportCameraProblem();
     void NoteShownPage();
     void LoseAll();
@@ -74,7 +74,7 @@ private:
 
     std::unique_ptr<FrameSource> source_;
     bool reportedCameraProblem_ = false, reportedCameraGone_ = false;
-    std::vector<TargetDatabase> databases_;
+    std::vector<std::string> books_;        // the names of the books loaded
     std::vector<std::string> loadedFiles_;  // canonical paths of the files read
     size_t rebuilds_ = 0;
     Detector detector_;

@@ -144,11 +144,23 @@ bool SphereCollider::CastShape(const Pose& pose, const Vector3& origin, const Ve
 }
 
 namespace {
-[[maybe_unused]] const auto colliderRegistration = Register<Collider>("Collider").Field("center", &Collider::center);
+[[maybe_unused]] const auto colliderRegistration =
+    Register<Collider>("Collider")
+        .About("A shape the gaze ray and ray casts hit; its object's layer is its layer")
+        .Field("center", &Collider::center)
+            .About("the shape's centre in the object's own space");
 [[maybe_unused]] const auto boxRegistration =
-    Register<BoxCollider>("BoxCollider").Base<Collider>().Field("size", &BoxCollider::size);
+    Register<BoxCollider>("BoxCollider")
+        .About("A box the gaze can hit: what makes an item choosable")
+        .Base<Collider>()
+        .Field("size", &BoxCollider::size)
+            .About("the box's size along the object's own axes, before the object's scale");
 [[maybe_unused]] const auto sphereRegistration =
-    Register<SphereCollider>("SphereCollider").Base<Collider>().Field("radius", &SphereCollider::radius);
+    Register<SphereCollider>("SphereCollider")
+        .About("A ball the gaze can hit")
+        .Base<Collider>()
+        .Field("radius", &SphereCollider::radius)
+            .About("the ball's radius, grown by the largest axis of the object's scale");
 }  // namespace
 
 }  // namespace lp

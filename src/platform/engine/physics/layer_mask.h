@@ -40,6 +40,7 @@ struct LayerNames {
 
 template <>
 struct Codec<LayerMask> {
+    static constexpr const char* kValueType = "layers: a whole number of bits (-1 all) or a list of layer names";
     static void Read(LayerMask& out, const Json& j, ReadContext& ctx);
     static Json Write(const LayerMask& mask);
 };

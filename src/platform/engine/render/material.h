@@ -17,6 +17,7 @@ namespace lp {
 
 class Material : public Asset {
 public:
+    static constexpr const char* kFileKind = "material (.json: shader, color, mainTexture, …)";  // for `lumipage types`
     static constexpr std::string_view kColorProperty = "color";
     static constexpr std::string_view kMainTextureProperty = "mainTexture";
 

@@ -17,6 +17,7 @@ enum class PrimitiveType { None, Cube, Quad, Sphere, InsideSphere };
 
 class Mesh : public Asset {
 public:
+    static constexpr const char* kFileKind = "model (.gltf, .glb, .obj) or builtin:cube, builtin:quad, builtin:sphere, builtin:insideSphere";  // for `lumipage types`
     static constexpr std::string_view kBuiltinPrefix = "builtin:";
 
     PrimitiveType primitive = PrimitiveType::None;  // None for a mesh file

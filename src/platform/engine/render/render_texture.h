@@ -10,6 +10,7 @@ namespace lp {
 
 class RenderTexture : public Texture {
 public:
+    static constexpr const char* kFileKind = "render texture (.json: width, height)";  // for `lumipage types`
     static constexpr int kMaxSize = 16384;
 
     RenderTexture() = default;

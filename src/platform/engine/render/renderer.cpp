@@ -19,9 +19,12 @@ const std::shared_ptr<Material>& Renderer::material() {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Renderer>("Renderer")
+    .About("What every drawn component shares")
     .Property("material", [](const Renderer& r) { return r.sharedMaterial(); },
               [](Renderer& r, const std::shared_ptr<Material>& m) { r.SetSharedMaterial(m); })
-    .Field("sortingOrder", &Renderer::sortingOrder);
+        .About("how the surface is shaded: a material file (colour, picture, shader)")
+    .Field("sortingOrder", &Renderer::sortingOrder)
+        .About("among flat renderers, a higher one draws later, over a lower one");
 }  // namespace
 
 }  // namespace lp

@@ -11,6 +11,7 @@ namespace lp {
 
 class Sprite : public Asset {
 public:
+    static constexpr const char* kFileKind = "picture (PNG or JPEG)";  // for `lumipage types`
     std::shared_ptr<Texture> texture;
     Vector4 rect;               // x, y (from the bottom left), width, height in texture pixels
     Vector2 pivot{0.5f, 0.5f};  // within rect, 0..1

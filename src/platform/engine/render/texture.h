@@ -16,6 +16,7 @@ class AssetDatabase;
 
 class Texture : public Asset {
 public:
+    static constexpr const char* kFileKind = "picture (PNG or JPEG)";  // for `lumipage types`
     Texture() = default;
     Texture(int width, int height) { Resize(width, height); }
 

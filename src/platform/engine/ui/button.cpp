@@ -35,13 +35,21 @@ Graphic* Button::tinted() const {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Button>("Button")
+    .About("A UI element that does something when tapped or clicked")
     .Field("onClick", &Button::onClick)
+        .About("the calls made when it is pressed")
     .Field("interactable", &Button::interactable)
+        .About("false: it ignores presses and shows disabledColor")
     .Field("targetGraphic", &Button::targetGraphic)
+        .About("the element tinted by its state (its own Image or Text when none)")
     .Field("normalColor", &Button::normalColor)
+        .About("tint while nothing is over it")
     .Field("highlightedColor", &Button::highlightedColor)
+        .About("tint while the pointer is over it")
     .Field("pressedColor", &Button::pressedColor)
+        .About("tint while it is held down")
     .Field("disabledColor", &Button::disabledColor)
+        .About("tint while it is not interactable")
     .Op("Press", &Button::Press);
 }  // namespace
 

@@ -6,8 +6,11 @@ namespace lp {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Graphic>("Graphic")
+    .About("What drawn UI elements share")
     .Field("color", &Graphic::color)
-    .Field("raycastTarget", &Graphic::raycastTarget);
+        .About("tints the element; its alpha fades it")
+    .Field("raycastTarget", &Graphic::raycastTarget)
+        .About("taps and clicks on the UI stop at it");
 }  // namespace
 
 }  // namespace lp

@@ -12,15 +12,25 @@ void InputField::SetText(const std::string& value) {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<InputField>("InputField")
+    .About("A one-line text entry")
     .Field("text", &InputField::text)
+        .About("what is typed in it")
     .Field("interactable", &InputField::interactable)
+        .About("false: it cannot be typed into")
     .Field("isPassword", &InputField::isPassword)
+        .About("show the text masked")
     .Field("onValueChanged", &InputField::onValueChanged)
+        .About("the calls made whenever the text changes")
     .Field("onEndEdit", &InputField::onEndEdit)
+        .About("the calls made when typing ends (Enter)")
     .Field("placeholder", &InputField::placeholder)
+        .About("shown, greyed, while the text is empty")
     .Field("fontSize", &InputField::fontSize)
+        .About("in canvas units (pixels)")
     .Field("textColor", &InputField::textColor)
+        .About("the colour of the text")
     .Field("placeholderColor", &InputField::placeholderColor)
+        .About("the colour of the placeholder")
     .Op("SetText", &InputField::SetText)
     .Op("EndEdit", &InputField::EndEdit);
 }  // namespace

@@ -34,10 +34,15 @@ Vector4 RectTransform::rectInParent() const {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<RectTransform>("RectTransform")
+    .About("A UI element's box inside its parent's box, in canvas units (screen pixels)")
     .Field("size", &RectTransform::size)
+        .About("width and height of the box")
     .Field("anchor", &RectTransform::anchor)
+        .About("the point of the parent's box it hangs from: 0 to 1 across, 0 to 1 up ([0.5, 0.5] is the middle)")
     .Field("pivot", &RectTransform::pivot)
-    .Field("anchoredPosition", &RectTransform::anchoredPosition);
+        .About("the point of its own box that sits on the anchor, 0 to 1")
+    .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .About("moves the box from its anchor, in canvas units");
 }  // namespace
 
 }  // namespace lp

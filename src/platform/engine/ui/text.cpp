@@ -6,11 +6,15 @@ namespace lp {
 
 namespace {
 [[maybe_unused]] const auto registration = Register<Text>("Text")
+    .About("A UI label")
     .Base<Graphic>()
     .Field("text", &Text::text)
+        .About("what it says")
     .Op("SetText", &Text::SetText)
     .Field("fontSize", &Text::fontSize)
-    .Field("alignment", &Text::alignment);
+        .About("in canvas units (pixels)")
+    .Field("alignment", &Text::alignment)
+        .About("where the text sits in its box");
 }  // namespace
 
 }  // namespace lp

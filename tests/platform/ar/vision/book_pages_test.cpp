@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <functional>
 #include <string>
@@ -31,6 +32,7 @@ struct GeneratorCase {
 const std::vector<GeneratorCase> kGenerators{
     {"book pages", [](int count, uint32_t seed, int width, int height) { return GenerateBookPages(count, seed, width, height); }},
     {"look-alikes", GenerateLookAlikes},
+    {"twins", GenerateTwins},
     {"distractors", GenerateDistractors},
 };
 
@@ -70,6 +72,26 @@ TEST(BookPages, LookAlikesWearTheFurnitureAroundPicturesOfTheirOwn) {
             EXPECT_LT(MeanDifference(lookAlikes[i](kTitleBand), pages[j](kTitleBand)), 6) << i << " vs " << j;
             EXPECT_GT(MeanDifference(lookAlikes[i](kPicture), pages[j](kPicture)), 20) << i << " vs " << j;
         }
+}
+
+// A twin is its book page's picture with a few small things over it: most of the picture is the
+// page's own, pixel for pixel, but not all of it, and not the instruction line under it.
+TEST(BookPages, TwinsShareTheirPagesPictureButNotItsDetails) {
+    const auto pages = GenerateBookPages(4, 5);
+    const auto twins = GenerateTwins(4, 5);
+    const cv::Rect instruction{60, 955, 680, 40};
+    for (size_t i = 0; i < twins.size(); ++i) {
+        cv::Mat same;
+        cv::compare(twins[i](kPicture), pages[i](kPicture), same, cv::CMP_EQ);
+        const double alike = cv::countNonZero(same.reshape(1)) / double(same.total() * same.channels());
+        EXPECT_GT(alike, 0.8) << "twin " << i;
+        EXPECT_LT(alike, 0.995) << "twin " << i;
+        EXPECT_GT(MeanDifference(twins[i](instruction), pages[i](instruction)), 5) << "twin " << i;
+        for (size_t j = 0; j < pages.size(); ++j) {
+            if (j == i) continue;
+            EXPECT_GT(MeanDifference(twins[i](kPicture), pages[j](kPicture)), 20) << i << " vs " << j;
+        }
+    }
 }
 
 TEST(BookPages, ABookMadeAPartAtATimeIsTheSameBook) {

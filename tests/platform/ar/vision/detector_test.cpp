@@ -73,28 +73,100 @@ TEST_F(DetectorTest, SlantedLooksFindSteepPagesTheHeadOnLookMisses) {
     EXPECT_GE(missedHeadOn, 4) << "the views must be steep enough to need the slanted looks";
 }
 
-// A live camera gets one slanted look a frame, in turn: a page tilted top-down needs the
-// vertical stretch, the third of four, and is found on the third frame, not the first.
+// A live camera gets one slanted look a frame, in turn, and only where its head-on look saw a
+// page-shaped pose it could not settle: a page tilted top-down needs the vertical stretch, the
+// third of four, and is found on the third frame, not the first.
 TEST_F(DetectorTest, ALiveCameraGetsOneSlantedLookAFrame) {
     cv::Matx33d truth;
     const cv::Mat gray = View(pages_[1], -75, 0, 0.35, truth);
     auto live = Make();
     int frames = 1;
-    while (frames <= 4 && !live->Detect(gray, Looks::OneSlant)) ++frames;
+    std::optional<Detection> found;
+    while (frames <= 4 && !(found = live->Detect(gray, Looks::OneSlant))) {
+        EXPECT_EQ(live->slantedLooks(), 1) << "frame " << frames;
+        ++frames;
+    }
     EXPECT_EQ(frames, 3);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->target, 1);
     EXPECT_TRUE(Make()->Detect(gray, Looks::All)) << "a still picture gets every look at once";
 }
 
-// Stretched pictures of what is no page of the book still find nothing.
-TEST_F(DetectorTest, SlantedLooksFindNothingWhereThereIsNoPage) {
+// Frames of no page are turned down, by a still picture's search and a camera's; a frame with
+// nothing page-like in it costs no slanted look.
+TEST_F(DetectorTest, FramesOfNoPageAreTurnedDown) {
     const cv::Mat lookAlike = GenerateLookAlikes(1, 11, 600, 848)[0];
+    cv::Mat clutter, desk;
+    cv::cvtColor(test::MakeClutter({640, 480}, 9), clutter, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(GenerateDistractors(1, 11, 640, 480)[0], desk, cv::COLOR_BGR2GRAY);
+    struct Case {
+        const char* what;
+        cv::Mat gray;
+        bool pageLike;  // may be taken for a steep page and looked at again
+    };
+    cv::Matx33d unused;
+    const Case cases[] = {
+        {"desk", desk, false},
+        {"clutter", clutter, true},
+        {"look-alike, head-on", View(lookAlike, 0, 0, 0.35, unused), true},
+        {"look-alike, tilted by 60", View(lookAlike, -60, 0, 0.35, unused), true},
+        {"look-alike, tilted by 72", View(lookAlike, 72, 0, 0.35, unused), true},
+    };
     auto detector = Make();
-    cv::Mat desk;
-    cv::cvtColor(test::MakeClutter({640, 480}, 9), desk, cv::COLOR_BGR2GRAY);
-    EXPECT_FALSE(detector->Detect(desk));
-    for (const double tilt : {0.0, -60.0, 72.0}) {
-        cv::Matx33d unused;
-        EXPECT_FALSE(detector->Detect(View(lookAlike, tilt, 0, 0.35, unused))) << "look-alike, tilt " << tilt;
+    for (const Case& c : cases)
+        for (const Looks looks : {Looks::All, Looks::OneSlant}) {
+            EXPECT_FALSE(detector->Detect(c.gray, looks)) << c.what;
+            if (!c.pageLike) {
+                EXPECT_EQ(detector->slantedLooks(), 0) << c.what;
+            }
+        }
+}
+
+// Books built apart know nothing of each other's pages: loaded together, the header two of
+// their pages print alike is marked shared in both (as building them as one book would), and
+// each of those pages is still told from the other by what is its own.
+TEST(DetectorBooks, WhatTwoBooksPrintAlikeIsMarkedWhenTheyAreLoadedTogether) {
+    const auto page = [](uint64_t seed) { return test::MakePage({.seed = seed, .headerSeed = seed <= 2 ? 99u : 0u}); };
+    const uint64_t seeds[2][2] = {{1, 3}, {2, 4}};
+    std::vector<cv::Mat> pictures;
+    Detector detector;
+    for (const auto& book : seeds) {
+        TargetDatabase db;
+        for (const uint64_t seed : book) {
+            pictures.push_back(page(seed));
+            db.targets.push_back(BuildTarget(pictures.back(), "page" + std::to_string(seed), 0.21f));
+        }
+        MarkSharedFeatures(db);
+        detector.Add(std::move(db));
+    }
+    ASSERT_EQ(detector.targetCount(), 4u);
+    for (int t = 0; t < 4; ++t) {
+        const TargetRecord& target = detector.target(t);
+        int header = 0, shared = 0;
+        // A far feature spans much of the page, more than the header.
+        for (const cv::KeyPoint& k : target.keypoints)
+            if (!IsFar(k) && k.pt.y < 0.11 * target.imageHeight) {
+                ++header;
+                shared += IsShared(k);
+            }
+        if (target.name == "page1" || target.name == "page2") {
+            ASSERT_GT(header, 20) << target.name;
+            EXPECT_GT(shared, header / 2) << target.name;
+        } else {
+            EXPECT_LE(shared, header / 3) << target.name;
+        }
+    }
+    for (const int t : {0, 2}) {  // page1 of the first book, page2 of the second
+        cv::Matx33d truth;
+        test::ViewPose pose;
+        pose.tiltX = 20;
+        pose.coverage = 0.6;
+        truth = test::ViewHomography(pictures[size_t(t)].size(), {640, 480}, pose);
+        cv::Mat gray;
+        cv::cvtColor(test::RenderView(pictures[size_t(t)], truth, test::MakeClutter({640, 480}, 5)), gray, cv::COLOR_BGR2GRAY);
+        const auto found = detector.Detect(gray);
+        ASSERT_TRUE(found) << detector.target(t).name;
+        EXPECT_EQ(found->target, t);
     }
 }
 

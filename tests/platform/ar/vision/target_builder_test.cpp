@@ -66,5 +66,64 @@ TEST(MarkSharedFeatures, APageAloneSharesNothing) {
     for (const cv::KeyPoint& k : db.targets[0].keypoints) EXPECT_FALSE(IsShared(k));
 }
 
+// A page over budget keeps the features that vote first, then shared ones, each kind thinned
+// evenly along the page (its views come one after another), with their own descriptors and in
+// the page's order.
+TEST(KeepFeatureBudget, KeepsWhatVotesFirstAndThinsEvenly) {
+    // Features 0-5 vote, 6-11 are shared.
+    TargetRecord page;
+    page.descriptors.create(12, 32, CV_8UC1);
+    for (int i = 0; i < 12; ++i) {
+        cv::KeyPoint k(cv::Point2f(float(i), 0), 31, -1, float(12 - i));
+        k.class_id = i < 6 ? -1 : kSharedFeature;
+        page.keypoints.push_back(k);
+        page.descriptors.row(i).setTo(i);
+    }
+    struct Case {
+        size_t budget;
+        std::vector<int> kept;  // by their place on the page
+    };
+    const Case cases[] = {{12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                          {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                          {8, {0, 1, 2, 3, 4, 5, 7, 10}},
+                          {6, {0, 1, 2, 3, 4, 5}},
+                          {3, {1, 3, 5}},
+                          {1, {3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("budget " + std::to_string(c.budget));
+        TargetDatabase db;
+        db.targets.push_back(page);
+        KeepFeatureBudget(db, c.budget);
+        const TargetRecord& kept = db.targets[0];
+        ASSERT_EQ(kept.keypoints.size(), c.kept.size());
+        ASSERT_EQ(kept.descriptors.rows, int(c.kept.size()));
+        for (size_t i = 0; i < c.kept.size(); ++i) {
+            EXPECT_EQ(kept.keypoints[i].pt.x, float(c.kept[i]));
+            EXPECT_EQ(kept.descriptors.at<uchar>(int(i), 31), c.kept[i]) << "its own descriptor";
+        }
+    }
+}
+
+// The far features (a page across the desk) are few and kept on top of the budget, in their place.
+TEST(KeepFeatureBudget, KeepsEveryFarFeatureOnTop) {
+    TargetRecord page;
+    page.descriptors.create(8, 32, CV_8UC1);
+    for (int i = 0; i < 8; ++i) {
+        cv::KeyPoint k(cv::Point2f(float(i), 0), 31, -1, 1, i < 6 ? 0 : kFarOctave);
+        page.keypoints.push_back(k);
+        page.descriptors.row(i).setTo(i);
+    }
+    TargetDatabase db;
+    db.targets.push_back(page);
+    KeepFeatureBudget(db, 3);
+    const TargetRecord& kept = db.targets[0];
+    const std::vector<int> expected{1, 3, 5, 6, 7};
+    ASSERT_EQ(kept.keypoints.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(kept.keypoints[i].pt.x, float(expected[i]));
+        EXPECT_EQ(kept.descriptors.at<uchar>(int(i), 31), expected[i]);
+    }
+}
+
 }  // namespace
 }  // namespace lp::vision

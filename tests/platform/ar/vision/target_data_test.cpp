@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,15 +12,17 @@
 #include <opencv2/core.hpp>
 #include <sstream>
 
+#include "platform/ar/vision/descriptor_index.h"
 #include "platform/ar/vision/target_data_crc.h"
+#include "platform/ar/vision/target_data_dat.h"
 #include "support/case_name.h"
 #include "support/temp_content.h"
 
 namespace lp::vision {
 namespace {
 
-TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size image, int keypoints, int rowBytes,
-                        cv::Size reference, std::uint64_t seed) {
+TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size image, int keypoints, cv::Size reference,
+                        std::uint64_t seed) {
     cv::RNG rng(seed);
     TargetRecord target;
     target.name = std::move(name);
@@ -29,17 +32,19 @@ TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size 
     target.imageHeight = image.height;
     for (int i = 0; i < keypoints; ++i) {
         cv::KeyPoint k(rng.uniform(0.f, float(image.width)), rng.uniform(0.f, float(image.height)), rng.uniform(7.f, 40.f),
-                       rng.uniform(0.f, 360.f), rng.uniform(1e-5f, 1e-2f), rng.uniform(0, 8));
-        if (i % 2) k.class_id = kSharedFeature;
+                       rng.uniform(0.f, 360.f), rng.uniform(-1e-3f, 1e-2f), rng.uniform(0, 8));
+        if (i % 3 == 1) k.class_id = kSharedFeature;
+        if (i % 3 == 2) k.class_id = kRivalFeature;
         target.keypoints.push_back(k);
     }
     if (keypoints > 0) {
-        target.descriptors.create(keypoints, rowBytes, CV_8UC1);
+        target.descriptors.create(keypoints, 32, CV_8UC1);
         rng.fill(target.descriptors, cv::RNG::UNIFORM, 0, 256);
     }
     if (!reference.empty()) {
-        target.reference.create(reference, CV_8UC1);
-        rng.fill(target.reference, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat picture(reference, CV_8UC1);
+        rng.fill(picture, cv::RNG::UNIFORM, 0, 256);
+        target.reference = ReferencePicture::Compress(picture);
         target.referenceScale = float(reference.width) / float(image.width);
     }
     return target;
@@ -49,9 +54,13 @@ TargetRecord MakeTarget(std::string name, float widthM, float heightM, cv::Size 
 TargetDatabase SmallBook() {
     TargetDatabase db;
     db.name = "Book";
-    db.targets.push_back(MakeTarget("page-1", 0.21f, 0.297f, {1240, 1754}, 6, 32, {31, 44}, 1));
-    db.targets.push_back(MakeTarget("Seite 2 <\xC3\x84 & \"\xC3\x9F\">'", 0.2134567f, 0.1f, {800, 600}, 3, 61, {20, 15}, 2));
-    db.targets.push_back(MakeTarget("blank", 0.148f, 0.21f, {640, 905}, 0, 0, {}, 3));
+    db.targets.push_back(MakeTarget("page-1", 0.21f, 0.297f, {1240, 1754}, 6, {31, 44}, 1));
+    db.targets.push_back(MakeTarget("Seite 2 <\xC3\x84 & \"\xC3\x9F\">'", 0.2134567f, 0.1f, {800, 600}, 3, {20, 15}, 2));
+    db.targets.push_back(MakeTarget("blank", 0.148f, 0.21f, {640, 905}, 0, {}, 3));
+    db.targets[0].pictureCrc = 0xDEADBEEFu;
+    db.targets[1].pictureCrc = 0;  // a checksum of 0 is a checksum
+    db.targets[0].rivals = {{.page = 1, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1), .shared = 14}};
+    db.targets[1].rivals = {{.page = 0, .toPage = cv::Matx33d(1.5, 0.01, 3, -0.02, 1.25, 4.5, 1e-5, -2e-5, 1).inv(), .shared = 13}};
     return db;
 }
 
@@ -65,6 +74,8 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
     return true;
 }
 
+// What the file keeps of `expected`: positions to a 65536th of the page's sides, and neither
+// a keypoint's size nor its angle.
 void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
     EXPECT_EQ(actual.name, expected.name);
     ASSERT_EQ(actual.targets.size(), expected.targets.size());
@@ -77,17 +88,26 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
         EXPECT_EQ(a.imageWidth, e.imageWidth);
         EXPECT_EQ(a.imageHeight, e.imageHeight);
         ASSERT_EQ(a.keypoints.size(), e.keypoints.size());
+        const double stepX = e.imageWidth / 65536.0, stepY = e.imageHeight / 65536.0;
         for (std::size_t k = 0; k < e.keypoints.size(); ++k) {
             const cv::KeyPoint& x = e.keypoints[k];
             const cv::KeyPoint& y = a.keypoints[k];
-            EXPECT_TRUE(SameBits(x.pt.x, y.pt.x) && SameBits(x.pt.y, y.pt.y) && SameBits(x.size, y.size) &&
-                        SameBits(x.angle, y.angle) && SameBits(x.response, y.response) && x.octave == y.octave &&
-                        x.class_id == y.class_id)
+            EXPECT_NEAR(y.pt.x, x.pt.x, 0.5 * stepX + 1e-4) << "keypoint " << k;
+            EXPECT_NEAR(y.pt.y, x.pt.y, 0.5 * stepY + 1e-4) << "keypoint " << k;
+            EXPECT_TRUE(SameBits(x.response, y.response) && x.octave == y.octave && x.class_id == y.class_id)
                 << "keypoint " << k;
         }
         EXPECT_TRUE(SameBytes(a.descriptors, e.descriptors));
-        EXPECT_TRUE(SameBytes(a.reference, e.reference));
+        EXPECT_TRUE(std::ranges::equal(a.reference.bytes(), e.reference.bytes()));
+        EXPECT_EQ(a.reference.size(), e.reference.size());
         EXPECT_TRUE(SameBits(a.referenceScale, e.referenceScale));
+        EXPECT_EQ(a.pictureCrc, e.pictureCrc);
+        ASSERT_EQ(a.rivals.size(), e.rivals.size());
+        for (std::size_t r = 0; r < e.rivals.size(); ++r) {
+            EXPECT_EQ(a.rivals[r].page, e.rivals[r].page);
+            EXPECT_EQ(a.rivals[r].shared, e.rivals[r].shared);
+            EXPECT_EQ(cv::norm(a.rivals[r].toPage - e.rivals[r].toPage), 0) << "rival " << r;
+        }
     }
 }
 
@@ -119,9 +139,20 @@ protected:
     std::string xml, dat;
 };
 
-TEST_F(TargetDataFiles, ReadBackBitForBit) {
-    ExpectSame(book, ReadDatabase(xmlPath));
+TEST_F(TargetDataFiles, ReadBackAsWrittenAndWrittenAgainToTheSameBytes) {
+    const TargetDatabase read = ReadDatabase(xmlPath);
+    ExpectSame(book, read);
     ExpectSame(book, ParseDatabase(xml, dat, "Book.xml", "Book.dat"));
+    // The keys of the tracker's own index for these features, chosen when written.
+    EXPECT_FALSE(read.indexKeys.empty());
+    EXPECT_EQ(read.indexKeys, DescriptorIndex::ChooseKeys(book.targets, VotingIndexOptions()));
+    EXPECT_EQ(EncodeTargetDat(read, "again.dat"), dat) << "what is read, written again, is the same file";
+    // The pictures decode to what was compressed.
+    for (std::size_t i = 0; i < book.targets.size(); ++i) {
+        const cv::Mat a = read.targets[i].reference.Decode(), b = book.targets[i].reference.Decode();
+        EXPECT_TRUE(SameBytes(a, b));
+        EXPECT_EQ(a.empty(), book.targets[i].reference.empty());
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "Book.xml.tmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Book.dat.tmp"));
 }
@@ -157,27 +188,75 @@ TEST_F(TargetDataFiles, RewritingReplacesThePair) {
     ExpectSame(book, ReadDatabase(xmlPath));
 }
 
-// Payload offsets in SmallBook's .dat: the header is 28 bytes, then target 1 ("page-1", six
-// keypoints of 32 descriptor bytes).
-constexpr std::size_t kNameLength = 28, kWidth = 46, kKeypointCount = 54, kRowBytes = 58,
-                      kReferenceWidth = 62 + 6 * 28 + 6 * 32 + 4;
+std::uint32_t GetU32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
 
 void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
+// Where a .dat keeps the fields the cases below spoil (the first target's, the first
+// keypoint's), read off its bytes as the format lays them out.
+struct DatOffsets {
+    std::size_t tables = 32, keyBits = 36, nameLength = 0, width = 0, keypointCount = 0, referenceWidth = 0,
+                referenceBytes = 0, picture = 0, rivals = 0, keypoints = 0, descriptors = 0, references = 0;
+};
+
+DatOffsets OffsetsOf(const std::string& dat) {
+    const auto aligned = [](std::size_t at) { return (at + 31) / 32 * 32; };
+    DatOffsets o;
+    std::size_t at = 40 + GetU32(dat, o.tables) * GetU32(dat, o.keyBits), keypoints = 0;
+    for (std::uint32_t t = 0; t < GetU32(dat, 12); ++t) {
+        const std::size_t fields = at + 4 + GetU32(dat, at);
+        if (t == 0) {
+            o.nameLength = at;
+            o.width = fields + 8;
+            o.keypointCount = fields + 16;
+            o.referenceWidth = fields + 24;
+            o.referenceBytes = fields + 32;
+            o.picture = fields + 36;
+            o.rivals = fields + 44;
+        }
+        keypoints += GetU32(dat, fields + 16);
+        at = fields + 48 + 80 * GetU32(dat, fields + 44);
+    }
+    o.keypoints = aligned(at);
+    o.descriptors = aligned(o.keypoints + 10 * keypoints);
+    o.references = o.descriptors + 32 * keypoints;
+    return o;
+}
+
 // Fixes the payload length and checksum after an edit, as a crafted file would.
 void Reseal(std::string& dat) {
-    const std::uint64_t length = dat.size() - 28;
+    const std::uint64_t length = dat.size() - 32;
     PutU32(dat, 16, static_cast<std::uint32_t>(length));
     PutU32(dat, 20, static_cast<std::uint32_t>(length >> 32));
-    PutU32(dat, 24, Crc32(std::string_view(dat).substr(28)));
+    PutU32(dat, 24, Crc32(std::string_view(dat).substr(32)));
 }
 
 struct Pair {
     std::string xml, dat;
     bool hasXml = true, hasDat = true;
 };
+
+// The u32 `past` bytes after a DatOffsets field set to `value`, and the file resealed, as a
+// crafted file would be.
+std::function<void(Pair&)> Set(std::size_t DatOffsets::*field, std::uint32_t value, std::size_t past = 0) {
+    return [=](Pair& p) {
+        PutU32(p.dat, OffsetsOf(p.dat).*field + past, value);
+        Reseal(p.dat);
+    };
+}
+
+std::function<void(Pair&)> SetByte(std::size_t DatOffsets::*field, std::size_t past, char value) {
+    return [=](Pair& p) {
+        p.dat[OffsetsOf(p.dat).*field + past] = value;
+        Reseal(p.dat);
+    };
+}
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
@@ -228,39 +307,63 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"missing dat", [](Pair& p) { p.hasDat = false; }, Blamed::Dat, "cannot read (No such file or directory)"},
     Corruption{"dat shorter than a header", [](Pair& p) { p.dat.resize(20); }, Blamed::Dat, "too short for a header"},
     Corruption{"wrong magic", [](Pair& p) { p.dat[3] = 'X'; }, Blamed::Dat, "not a tracker data file"},
-    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 2"},
+    Corruption{"an older version's file", [](Pair& p) { PutU32(p.dat, 8, 3); p.dat.resize(28); }, Blamed::Dat,
+               "tracker data of an older version (3); make it again with `lumipage targets build`"},
+    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 4"},
     Corruption{"count differs from the xml", [](Pair& p) { Replace(p.xml, "  <ImageTarget name=\"blank\"", "  <!-- "); Replace(p.xml, "905\"/>", "-->"); },
                Blamed::Dat, "holds 3 targets but"},
     Corruption{"truncated", [](Pair& p) { p.dat.pop_back(); }, Blamed::Dat, "truncated"},
     Corruption{"trailing bytes", [](Pair& p) { p.dat += "xy"; }, Blamed::Dat, "2 trailing bytes after the payload"},
     Corruption{"flipped payload byte", [](Pair& p) { p.dat[p.dat.size() / 2] ^= 0x10; }, Blamed::Dat,
                "checksum mismatch (file is corrupt)"},
+    Corruption{"header's last field", [](Pair& p) { PutU32(p.dat, 28, 1); }, Blamed::Dat, "the header's last field is not zero"},
     Corruption{"name differs from the xml", [](Pair& p) { Replace(p.xml, "\"page-1\"", "\"page-one\""); }, Blamed::Dat,
                "target 1 is named 'page-1' here but 'page-one' in"},
     Corruption{"image size differs from the xml", [](Pair& p) { Replace(p.xml, "1240 1754", "1240 1755"); }, Blamed::Dat,
                "image size 1240x1754 here but 1240x1755"},
     Corruption{"physical size differs from the xml", [](Pair& p) { Replace(p.xml, "0.297000", "0.297001"); }, Blamed::Dat,
                "physical size 0.21 x 0.297 m here but 0.21 x 0.297001 m in"},
-    Corruption{"physical size not finite", [](Pair& p) { PutU32(p.dat, kWidth, std::bit_cast<std::uint32_t>(kNaN)); Reseal(p.dat); },
-               Blamed::Dat, "the physical size is not positive and finite"},
-    Corruption{"name length over the limit", [](Pair& p) { PutU32(p.dat, kNameLength, 5000); Reseal(p.dat); }, Blamed::Dat,
-               "a name of 5000 bytes"},
-    Corruption{"keypoint count over the limit", [](Pair& p) { PutU32(p.dat, kKeypointCount, 200001); Reseal(p.dat); },
-               Blamed::Dat, "200001 keypoints, at most 200000"},
-    Corruption{"keypoints past the payload", [](Pair& p) { PutU32(p.dat, kKeypointCount, 100000); Reseal(p.dat); },
-               Blamed::Dat, "100000 keypoints need"},
-    Corruption{"descriptor rows over the limit", [](Pair& p) { PutU32(p.dat, kRowBytes, 257); Reseal(p.dat); }, Blamed::Dat,
-               "descriptor rows of 257 bytes"},
-    Corruption{"descriptors without keypoints", [](Pair& p) { PutU32(p.dat, kKeypointCount, 0); Reseal(p.dat); }, Blamed::Dat,
-               "0 keypoints with descriptor rows of 32 bytes"},
-    Corruption{"reference side over the limit", [](Pair& p) { PutU32(p.dat, kReferenceWidth, 16385); Reseal(p.dat); },
-               Blamed::Dat, "at most 16384 a side"},
-    Corruption{"reference over 64 MB", [](Pair& p) { PutU32(p.dat, kReferenceWidth, 16384); PutU32(p.dat, kReferenceWidth + 4, 16384); Reseal(p.dat); },
+    Corruption{"physical size not finite", Set(&DatOffsets::width, std::bit_cast<std::uint32_t>(kNaN)), Blamed::Dat,
+               "the physical size is not positive and finite"},
+    Corruption{"index keys of too many tables", Set(&DatOffsets::tables, 65), Blamed::Dat, "index keys of 65 tables, 1 to 64"},
+    Corruption{"no index keys", [](Pair& p) { PutU32(p.dat, 32, 0); PutU32(p.dat, 36, 0); Reseal(p.dat); }, Blamed::Dat,
+               "index keys of 0 tables, 1 to 64"},
+    Corruption{"index keys of too many bits", Set(&DatOffsets::keyBits, 25), Blamed::Dat, "index keys of 25 bits in 8 tables"},
+    Corruption{"name length over the limit", Set(&DatOffsets::nameLength, 5000), Blamed::Dat, "a name of 5000 bytes"},
+    Corruption{"keypoint count over the limit", Set(&DatOffsets::keypointCount, 200001), Blamed::Dat,
+               "200001 keypoints, at most 200000"},
+    Corruption{"keypoints past the payload", Set(&DatOffsets::keypointCount, 100000), Blamed::Dat,
+               "100003 keypoints and "},
+    Corruption{"reference scale not finite", Set(&DatOffsets::keypointCount, std::bit_cast<std::uint32_t>(kNaN), 4), Blamed::Dat,
+               "the reference scale is not positive and finite"},
+    Corruption{"reference side over the limit", Set(&DatOffsets::referenceWidth, 16385), Blamed::Dat, "at most 16384 a side"},
+    Corruption{"reference over 64 MB", [](Pair& p) { Set(&DatOffsets::referenceWidth, 16384)(p); Set(&DatOffsets::referenceWidth, 16384, 4)(p); },
                Blamed::Dat, "is over 64 MB"},
-    Corruption{"reference past the payload", [](Pair& p) { PutU32(p.dat, kReferenceWidth, 1000); Reseal(p.dat); },
-               Blamed::Dat, "needs 44000 bytes"},
+    Corruption{"reference size without its bytes", Set(&DatOffsets::referenceBytes, 0), Blamed::Dat,
+               "a reference picture of 31x44 in 0 bytes"},
+    Corruption{"reference of another size than its JPEG", Set(&DatOffsets::referenceWidth, 30), Blamed::Dat,
+               "target 1 'page-1': the reference picture is not a JPEG of 30x44"},
+    Corruption{"reference bytes that are no JPEG", SetByte(&DatOffsets::references, 0, 'X'), Blamed::Dat,
+               "the reference picture is not a JPEG of 31x44"},
+    Corruption{"reference past the payload", Set(&DatOffsets::referenceBytes, 1000000), Blamed::Dat, "bytes of reference pictures need"},
+    Corruption{"unknown keypoint flags", SetByte(&DatOffsets::keypoints, 9, 4), Blamed::Dat, "a keypoint has unknown flags 4"},
+    Corruption{"keypoint shared and with rivals only", SetByte(&DatOffsets::keypoints, 9, 3), Blamed::Dat,
+               "a keypoint has unknown flags 3"},
+    Corruption{"picture checksum field other than 0 or 1", Set(&DatOffsets::picture, 2), Blamed::Dat,
+               "a picture checksum field of 2, 0 or 1"},
+    Corruption{"rival count over the limit", Set(&DatOffsets::rivals, 65), Blamed::Dat, "65 rivals, at most 64"},
+    Corruption{"rival that is no page of the book", Set(&DatOffsets::rivals, 3, 4), Blamed::Dat,
+               "target 1 'page-1': a rival that is no other page of the book"},
+    Corruption{"rival that is the page itself", Set(&DatOffsets::rivals, 0, 4), Blamed::Dat,
+               "a rival that is no other page of the book"},
+    Corruption{"rival map not finite", Set(&DatOffsets::rivals, 0x7FF80000u, 16), Blamed::Dat,
+               "a rival's map has a value that is not finite"},
+    Corruption{"keypoint response not finite", Set(&DatOffsets::keypoints, std::bit_cast<std::uint32_t>(kNaN), 4), Blamed::Dat,
+               "a keypoint has a value that is not finite"},
+    Corruption{"padding that is not zero", SetByte(&DatOffsets::descriptors, std::size_t(-1), 1), Blamed::Dat,
+               "padding that is not zero"},
     Corruption{"payload longer than its targets", [](Pair& p) { p.dat += '\0'; Reseal(p.dat); }, Blamed::Dat,
-               "1 unexpected bytes after the last target"},
+               "bytes after the targets, "},
     Corruption{"missing xml", [](Pair& p) { p.hasXml = false; }, Blamed::Xml, "cannot read (No such file or directory)"},
     Corruption{"empty xml", [](Pair& p) { p.xml.clear(); }, Blamed::Xml, "not a tracker database: no root element"},
     Corruption{"json instead of xml", [](Pair& p) { p.xml = "{\"targets\": []}"; }, Blamed::Xml,
@@ -345,13 +448,27 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataWriteRefusalTest, ::testing::Valu
             "5 keypoints but 6 descriptor rows"},
     Refusal{"float descriptors", [](TargetDatabase& db) { db.targets[0].descriptors.convertTo(db.targets[0].descriptors, CV_32F); },
             Blamed::Dat, "descriptors must be one-channel 8-bit"},
+    Refusal{"descriptor rows of another length", [](TargetDatabase& db) { db.targets[0].descriptors = cv::Mat(6, 61, CV_8UC1); },
+            Blamed::Dat, "descriptor rows must be 32 bytes"},
     Refusal{"descriptors without keypoints", [](TargetDatabase& db) { db.targets[2].descriptors = cv::Mat(2, 32, CV_8UC1); },
             Blamed::Dat, "descriptors without keypoints"},
     Refusal{"keypoint not finite", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.y = kNaN; }, Blamed::Dat, "not finite"},
-    Refusal{"colour reference", [](TargetDatabase& db) { db.targets[0].reference = cv::Mat(4, 4, CV_8UC3); }, Blamed::Dat,
-            "8-bit grey"},
+    Refusal{"keypoint off the page", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.x = 800.5f; }, Blamed::Dat,
+            "a keypoint lies outside the page image"},
+    Refusal{"keypoint octave out of range", [](TargetDatabase& db) { db.targets[1].keypoints[0].octave = 256; }, Blamed::Dat,
+            "octave is not 0 to 255"},
+    Refusal{"reference of another size than its JPEG", [](TargetDatabase& db) {
+                const ReferencePicture& r = db.targets[0].reference;
+                db.targets[0].reference = ReferencePicture::Compressed(r.bytes(), {30, 44}, std::make_shared<ReferencePicture>(r));
+            }, Blamed::Dat, "the reference picture is not a JPEG of its size"},
+    Refusal{"rival that is no page of the book", [](TargetDatabase& db) { db.targets[1].rivals[0].page = 3; }, Blamed::Dat,
+            "a rival that is no other page of the book"},
     Refusal{"no reference scale", [](TargetDatabase& db) { db.targets[0].referenceScale = 0; }, Blamed::Dat,
-            "reference scale must be positive"}),
+            "reference scale must be positive"},
+    Refusal{"index keys of uneven tables", [](TargetDatabase& db) { db.indexKeys.tables = {{1, 2}, {3}}; }, Blamed::Dat,
+            "alike in every table"},
+    Refusal{"index keys outside the descriptor", [](TargetDatabase& db) { db.indexKeys.tables = {{1, 256}}; }, Blamed::Dat,
+            "an index key bit lies outside the descriptor"}),
     test::CaseName());
 
 TEST(TargetDataWrite, RefusesANameThatIsAPathOrAFolderItCannotMake) {

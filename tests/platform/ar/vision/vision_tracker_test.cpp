@@ -90,9 +90,16 @@ TEST_F(VisionTrackerTest, FindsThePageInViewWithItsPoseAndLosesItWhenItGoes) {
 TEST_F(VisionTrackerTest, BadDataAndAClosedCameraAreReportedAndTrackingGoesOn) {
     folder_.Write("Broken.xml", "<TrackerDatabase name=\"Broken\" version=\"2\"></TrackerDatabase>");
     folder_.Write("Broken.dat", "LPTRKDAT");
+    // Tracker data an older build made: its header, then what that build wrote after it.
+    folder_.Write("Old.xml", "<TrackerDatabase name=\"Old\" version=\"2\"></TrackerDatabase>");
+    folder_.Write("Old.dat", std::string("LPTRKDAT\x02\0\0\0", 12) + std::string(16, '\0') + "features");
     VisionTracker tracker(std::make_unique<WebcamSource>("/dev/video-none"));
-    EXPECT_TRUE(tracker.LoadData({(folder_.root() / "Broken.xml").string(), (folder_.root() / "Book.xml").string()}));
+    EXPECT_TRUE(tracker.LoadData({(folder_.root() / "Broken.xml").string(), (folder_.root() / "Old.xml").string(),
+                                  (folder_.root() / "Book.xml").string()}));
     EXPECT_EQ(Errors("Broken.dat"), 1u);
+    EXPECT_EQ(Errors((folder_.root() / "Old.dat").string() +
+                     ": tracker data of an older version (2); make it again with `lumipage targets build`"),
+              1u);
     EXPECT_EQ(tracker.detector().targetCount(), 2u);
     tracker.StartCamera();
     tracker.StartCamera();
