@@ -42,7 +42,13 @@ struct Detection {
 };
 
 struct DetectorOptions {
-    FeatureOptions features;
+    // A frame short of corners (a photograph printed dim, a soft lens) is looked at again for
+    // fainter ones.
+    FeatureOptions features = [] {
+        FeatureOptions o;
+        o.sparseFastThreshold = 6;
+        return o;
+    }();
     // Shared features are left out but for those only a few pages share (kRivalFeature): what
     // every page has votes for none.
     IndexOptions index = VotingIndexOptions();

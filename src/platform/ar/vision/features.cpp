@@ -20,6 +20,11 @@ void FeatureExtractor::Extract(const cv::Mat& gray, std::vector<cv::KeyPoint>& k
         return;
     }
     orb_->detect(gray, candidates_, mask);
+    if (options_.sparseFastThreshold > 0 && static_cast<int>(candidates_.size()) < options_.maxFeatures) {
+        orb_->setFastThreshold(options_.sparseFastThreshold);
+        orb_->detect(gray, candidates_, mask);
+        orb_->setFastThreshold(options_.fastThreshold);
+    }
     Spread(gray.size(), candidates_);
     keypoints.swap(candidates_);
     orb_->compute(gray, keypoints, descriptors);

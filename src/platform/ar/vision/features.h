@@ -14,6 +14,9 @@ struct FeatureOptions {
     float scaleFactor = 1.2f;
     // Low enough that a blurred or dim page still gives corners; the best are kept anyway.
     int fastThreshold = 12;
+    // A picture that does not fill maxFeatures at fastThreshold (a photograph printed dim, seen
+    // through a soft lens) is looked at again at this lower threshold; 0: never.
+    int sparseFastThreshold = 0;
     // Grid for spreading: each cell first gets its share of the strongest keypoints.
     int gridColumns = 8, gridRows = 6;
     // Candidates asked of the detector per kept keypoint.
