@@ -132,6 +132,7 @@ std::optional<Detection> Detector::Detect(const cv::Mat& gray, Looks looks) { re
 
 std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const int> skip, Looks looks) {
     fullMatches_ = looks == Looks::OneSlant ? options_.liveFullMatches : options_.fullMatches;
+    farMatches_ = looks == Looks::OneSlant ? options_.liveFarMatches : options_.farMatches;
     if (!LookHeadOn(gray, skip)) return std::nullopt;
     if (auto found = VerifyCandidates()) return found;
     const int directions = options_.slantDirections;
@@ -283,6 +284,7 @@ std::optional<Detection> Detector::VerifyCandidates() {
         }
         return false;
     };
+    int farMatches = farMatches_;
     for (size_t i = 0; i < candidateCount_; ++i) {
         const Candidate& c = candidates_[i];
         const bool strong = c.evidence.votes >= options_.strongVotes && c.evidence.spread >= options_.strongSpread;
@@ -291,6 +293,12 @@ std::optional<Detection> Detector::VerifyCandidates() {
             if (v == Verdict::Found || rivalShown()) return found;
             NoteForSlant(c, v, i == 0);
             // Turned down where its own matches put it: the pose was good, the page not.
+            if (v == Verdict::NotThisPage) continue;
+        } else if (headOn_ && farMatches-- > 0) {
+            farOnly_ = true;
+            const Verdict v = Verify(c.target, nullptr, found);
+            farOnly_ = false;
+            if (v == Verdict::Found || rivalShown()) return found;
             if (v == Verdict::NotThisPage) continue;
         }
         // At a pose found for another page, where the page's votes also point: pages of one book
@@ -389,7 +397,7 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
             const double scale = std::sqrt(view.visibleArea / std::max(1e-9, PolygonArea(view.visible)));
             return scale * closeSize_[size_t(target)] <= options_.farLargest * FeatureExtractor::kPatchSize;
         };
-        const bool close = placed(rows);
+        const bool close = !farOnly_ && placed(rows);
         seedInliers_ = inliers;  // what the close features came to tells a steep page
         if (!close) {
             if (!headOn_ || farFrom == features || !placed(cv::Range(farFrom, features)) || !small())

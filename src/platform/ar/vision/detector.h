@@ -77,6 +77,11 @@ struct DetectorOptions {
     // other feature appears at most this much larger than the frame's finest: were it larger,
     // those would have placed it.
     double farLargest = 1.2;
+    // Of the candidates past those matched in full, so many are placed by their far features
+    // alone in a head-on look (fewer for a camera): a page across the desk draws few votes, and
+    // those agree on no pose.
+    int farMatches = 4;
+    int liveFarMatches = 2;
     double ransacPixels = 4;
     int guidedRounds = 2;        // guided matching, each round from the last round's homography
     float seedRadius = 12;       // frame pixels around where a page keypoint should land: rough
@@ -240,6 +245,8 @@ private:
     cv::Matx33d lastPose_;  // of the last page unsettled or turned down
     bool headOn_ = true;
     int fullMatches_ = 0;   // this frame's
+    int farMatches_ = 0;    // this frame's
+    bool farOnly_ = false;  // Verify places the page by its far features alone
     int slantedLooks_ = 0;
     std::vector<float> voteScale_;  // per page
     std::vector<DescriptorIndex::PageHit> near_;
