@@ -74,11 +74,11 @@ std::unique_ptr<Detector> DetectorFor(const std::vector<cv::Mat>& pages) {
 // Each view of `pages[page]` is found as that page, its corners where the camera saw them
 // (within `cornerShare` of the page's width in the frame).
 void ExpectFound(Detector& detector, const std::vector<cv::Mat>& pages, int page, std::span<const Held> views,
-                 double cornerShare) {
+                 double cornerShare, Looks looks = Looks::All) {
     for (const Held& held : views) {
         std::array<cv::Point2f, 4> truth;
         const cv::Mat gray = HeldView(pages[size_t(page)], held, truth);
-        const auto found = detector.Detect(gray);
+        const auto found = detector.Detect(gray, looks);
         ASSERT_TRUE(found) << held.what;
         EXPECT_EQ(found->target, page) << held.what;
         const double width = cv::norm(truth[1] - truth[0]);
@@ -96,7 +96,10 @@ TEST(FarPages, AnA4PageIsFoundFromAcrossTheDesk) {
         {"80 cm, tilted 30 degrees", 0.8, 30, 250},
     };
     const auto pages = GenerateBookPages(3, 7, 600, 848);
-    ExpectFound(*DetectorFor(pages), pages, 1, views, 0.03);
+    const auto detector = DetectorFor(pages);
+    ExpectFound(*detector, pages, 1, views, 0.03);
+    SCOPED_TRACE("a camera's search");
+    ExpectFound(*detector, pages, 1, views, 0.03, Looks::OneSlant);
 }
 
 // A far feature describes a good part of the page, so it says nothing of what one patch of it
