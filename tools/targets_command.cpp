@@ -138,8 +138,7 @@ int BuildTargets(const BuildTargetsOptions& options, std::ostream& out, std::ost
     }
     out << "wrote " << (options.outDir / (options.name + ".xml")).string() << " and " << options.name
         << ".dat: " << book.pageCount() << " targets, " << book.featureCount() / book.pageCount()
-        << " features a page kept on average (at most " << vision::BookTargetsBuilder::featureBudget()
-        << ", and those for a page seen from far off)\n";
+        << " features a page kept on average (at most " << vision::BookTargetsBuilder::featureBudget() << ")\n";
     return 0;
 }
 

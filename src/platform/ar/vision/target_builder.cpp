@@ -281,27 +281,26 @@ void MarkSharedFeatures(TargetDatabase& db) {
 }
 
 void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
-    // The far features, a few hundred, come on top of the budget: they are what finds the page
-    // across the desk, and thinned with the others they would go the way of the close ones.
-    std::vector<int> voting, shared, far, kept;
+    std::vector<int> far, voting, shared, kept;
     for (TargetRecord& t : db.targets) {
+        if (t.keypoints.size() <= budget) continue;
+        far.clear();
         voting.clear();
         shared.clear();
-        far.clear();
         for (int i = 0; i < int(t.keypoints.size()); ++i) {
             const cv::KeyPoint& k = t.keypoints[size_t(i)];
             (IsFar(k) ? far : Votes(k) ? voting : shared).push_back(i);
         }
-        if (voting.size() + shared.size() <= budget) continue;
         kept.clear();
-        TakeEvenly(voting, std::min(budget, voting.size()), kept);
+        // The far features first: a few hundred, and all that finds the page across the desk.
+        TakeEvenly(far, std::min(budget, far.size()), kept);
+        TakeEvenly(voting, std::min(budget - kept.size(), voting.size()), kept);
         TakeEvenly(shared, budget - kept.size(), kept);
-        kept.insert(kept.end(), far.begin(), far.end());
         std::sort(kept.begin(), kept.end());
         std::vector<cv::KeyPoint> keypoints;
-        keypoints.reserve(kept.size());
-        cv::Mat descriptors(int(kept.size()), t.descriptors.cols, t.descriptors.type());
-        for (size_t i = 0; i < kept.size(); ++i) {
+        keypoints.reserve(budget);
+        cv::Mat descriptors(int(budget), t.descriptors.cols, t.descriptors.type());
+        for (size_t i = 0; i < budget; ++i) {
             keypoints.push_back(t.keypoints[size_t(kept[i])]);
             t.descriptors.row(kept[i]).copyTo(descriptors.row(int(i)));
         }

@@ -35,7 +35,7 @@ inline constexpr size_t kPageFeatureBudget = 1500;
 // then the shared ones; what is thinned is thinned evenly along the page's features, which come
 // a view of the page at a time, so every view keeps its share. (Kept by strength instead, the
 // slanted views' softer features went first, and with them the steep pages.) The far features
-// (IsFar), a few hundred, are kept on top of it.
+// (IsFar), a few hundred, are kept before all the others.
 void KeepFeatureBudget(TargetDatabase& db, size_t budget = kPageFeatureBudget);
 
 struct FeatureRating {

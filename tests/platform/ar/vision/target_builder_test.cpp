@@ -104,8 +104,8 @@ TEST(KeepFeatureBudget, KeepsWhatVotesFirstAndThinsEvenly) {
     }
 }
 
-// The far features (a page across the desk) are few and kept on top of the budget, in their place.
-TEST(KeepFeatureBudget, KeepsEveryFarFeatureOnTop) {
+// The far features (a page across the desk) are few and kept first, in their place.
+TEST(KeepFeatureBudget, KeepsTheFarFeaturesFirst) {
     TargetRecord page;
     page.descriptors.create(8, 32, CV_8UC1);
     for (int i = 0; i < 8; ++i) {
@@ -117,7 +117,7 @@ TEST(KeepFeatureBudget, KeepsEveryFarFeatureOnTop) {
     db.targets.push_back(page);
     KeepFeatureBudget(db, 3);
     const TargetRecord& kept = db.targets[0];
-    const std::vector<int> expected{1, 3, 5, 6, 7};
+    const std::vector<int> expected{3, 6, 7};
     ASSERT_EQ(kept.keypoints.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(kept.keypoints[i].pt.x, float(expected[i]));
