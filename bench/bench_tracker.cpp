@@ -1,8 +1,10 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
 // pages rendered by the virtual camera, on frames that show no page of the book and on twin
-// pages that share their main picture, and loading a book's tracker data the way the app does.
-// Prints one table with each goal marked met or not. `--quick` makes a smaller run.
+// pages that share their main picture, on pages made of photographs and on an A4 page held at
+// 20-80 cm, and loading a book's tracker data the way the app does. Prints one table with each
+// goal marked met or not. `--quick` makes a smaller run; `--kinds` runs only the rows by kind
+// of page and by distance.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
