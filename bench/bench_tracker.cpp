@@ -1,11 +1,14 @@
 // Page tracker: our detector and frame tracker against a plain OpenCV matcher (ORB, brute-force
 // ratio matching against every page in turn, RANSAC homography), on views of generated book
 // pages rendered by the virtual camera, on frames that show no page of the book and on twin
-// pages that share their main picture, and loading a book's tracker data the way the app does.
-// Prints one table with each goal marked met or not. `--quick` makes a smaller run.
+// pages that share their main picture, on pages made of photographs and on an A4 page held at
+// 20-80 cm, and loading a book's tracker data the way the app does. Prints one table with each
+// goal marked met or not. `--quick` makes a smaller run; `--kinds` runs only the rows by kind
+// of page and by distance.
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -70,6 +73,8 @@ struct Config {
     // Twins of the first pages of the main book: the same main picture, another number,
     // instruction line and a few small words and shapes over it; viewed as the book pages are.
     int twins = 20, baselineTwinViews = 40;
+    int kindViews = 40;     // per page of each kind of page
+    int distanceViews = 3;  // per page at each distance and tilt
 };
 
 Config QuickConfig() {
@@ -89,6 +94,8 @@ Config QuickConfig() {
     c.baselineSlides = 2;
     c.twins = 6;
     c.baselineTwinViews = 8;
+    c.kindViews = 8;
+    c.distanceViews = 1;
     return c;
 }
 
@@ -188,11 +195,16 @@ lp::vision::VirtualCamera OpenCamera(std::vector<lp::vision::VirtualPage> pages,
 }
 
 // `count` views of one page, each showing it over at least 20% of the frame: one key a second,
-// so frame i is key i. `bookPage` labels them (-1: a page not in the book).
-void RenderViews(const cv::Mat& page, int bookPage, int count, uint32_t seed, std::vector<View>& out) {
+// so frame i is key i. `bookPage` labels them (-1: a page not in the book). `adjust` (optional)
+// changes each key after it is drawn.
+void RenderViews(const cv::Mat& page, int bookPage, int count, uint32_t seed, std::vector<View>& out,
+                 const std::function<void(PathKey&)>& adjust = {}) {
     Rng r(seed);
     std::vector<PathKey> path;
-    for (int i = 0; i < count * 4; ++i) path.push_back(RandomView(r, 0, i));
+    for (int i = 0; i < count * 4; ++i) {
+        path.push_back(RandomView(r, 0, i));
+        if (adjust) adjust(path.back());
+    }
     auto camera = OpenCamera({{page, kPageWidthM}}, path, seed, 1);
     cv::Mat bgr;
     lp::vision::VirtualFrameTruth truth;
@@ -770,20 +782,320 @@ void PrintBreakdown(const Score& ours, const Score& baseline) {
         std::printf("  %-18s ours %s   baseline %s\n", band.name, share(ours, band).c_str(), share(baseline, band).c_str());
 }
 
+// ---- photograph pages and far pages ----
+
+// A page as printed: ink is never quite black nor the paper quite white (about 60..236 of 255).
+cv::Mat Printed(const cv::Mat& page) {
+    cv::Mat out;
+    page.convertTo(out, -1, 0.69, 60);
+    return out;
+}
+
+// What a real camera adds to the bench's views of a printed page: a lens a little soft.
+std::function<void(PathKey&)> SoftLens(uint32_t seed, double most) {
+    auto r = std::make_shared<Rng>(seed);
+    return [r, most](PathKey& k) { k.focusBlur = r->Real(0.5, most); };
+}
+
+// A book of one kind of page, and how it did: on the views of the main rows (plain), and on the
+// same views of the pages printed and seen through a soft lens.
+struct KindBook {
+    std::string name;
+    std::vector<cv::Mat> images;
+    std::vector<std::unique_ptr<OurBook>> book;  // one, holding every page, built from `images`
+    std::vector<View> views, printedViews;
+    Score plain, printed;
+};
+
+std::unique_ptr<OurBook> BookOf(const std::vector<cv::Mat>& images) {
+    lp::vision::TargetDatabase db;
+    db.name = "kind";
+    db.targets.resize(images.size());
+    std::vector<std::thread> threads;
+    for (int w = 0, workers = Workers(); w < workers; ++w)
+        threads.emplace_back([&, w, workers] {
+            for (size_t i = static_cast<size_t>(w); i < images.size(); i += static_cast<size_t>(workers))
+                db.targets[i] = lp::vision::BuildTarget(images[i], "page" + std::to_string(i + 1), kPageWidthM);
+        });
+    for (auto& t : threads) t.join();
+    lp::vision::MarkSharedFeatures(db);
+    lp::vision::KeepFeatureBudget(db);
+    auto book = std::make_unique<OurBook>();
+    book->pages = Range(0, static_cast<int>(images.size()));
+    book->detector.Add(db);
+    return book;
+}
+
+// The demo book's pages, composed from photographs (content/demo/pages/page1.jpg, …).
+std::vector<cv::Mat> DemoBookPages() {
+    std::vector<cv::Mat> pages;
+    for (int i = 1;; ++i) {
+        const auto file = std::filesystem::path(LUMIPAGE_SOURCE_DIR) / "content/demo/pages" / ("page" + std::to_string(i) + ".jpg");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) return pages;
+        cv::Mat page = cv::imread(file.string(), cv::IMREAD_COLOR);
+        if (page.empty()) Fail("cannot read " + file.string());
+        pages.push_back(std::move(page));
+    }
+}
+
+// Photographs installed as desktop backgrounds, each cut to a page's shape: up to `count`, spread
+// evenly over those `targets rate` does not call too plain (none where no such package is
+// installed), in path order.
+std::vector<cv::Mat> InstalledPhotographPages(int count) {
+    std::vector<std::filesystem::path> files;
+    for (const char* dir : {"/usr/share/backgrounds", "/usr/share/wallpapers"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::end(it);
+             it.increment(ec)) {
+            std::string extension = it->path().extension().string();
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            // The same picture is often shipped again at a huge size: the small ones are enough.
+            // Those in folders of designed backgrounds are drawings, not photographs.
+            const std::string folder = it->path().parent_path().filename().string();
+            std::error_code sizeError;
+            if (it->is_regular_file(sizeError) && (extension == ".jpg" || extension == ".jpeg") &&
+                it->file_size(sizeError) < (4u << 20) && folder != "abstract" && folder != "desktop")
+                files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    // Below this `targets rate` tells the author the page is too plain to be recognised.
+    constexpr float kMinimumStars = 1;
+    std::vector<cv::Mat> pages;
+    for (const auto& file : files) {
+        const cv::Mat photo = cv::imread(file.string(), cv::IMREAD_COLOR);
+        if (photo.empty()) continue;
+        // The largest page-shaped part of its middle, at the bench's page size.
+        const double aspect = double(kPageWidth) / kPageHeight;
+        const int w = std::min(photo.cols, static_cast<int>(photo.rows * aspect));
+        const int h = std::min(photo.rows, static_cast<int>(w / aspect));
+        if (h < kPageHeight / 2) continue;
+        cv::Mat page;
+        cv::resize(photo(cv::Rect((photo.cols - w) / 2, (photo.rows - h) / 2, w, h)), page, {kPageWidth, kPageHeight}, 0, 0,
+                   cv::INTER_AREA);
+        if (lp::vision::RateImage(page).stars >= kMinimumStars) pages.push_back(std::move(page));
+    }
+    std::vector<cv::Mat> sample;
+    const size_t want = std::min(pages.size(), static_cast<size_t>(count));
+    for (size_t i = 0; i < want; ++i) sample.push_back(pages[i * pages.size() / want]);
+    return sample;
+}
+
+struct KindScores {
+    std::vector<KindBook> kinds;  // drawn first, then the demo book's
+    bool installed = false;       // photographs installed as backgrounds were found
+};
+
+// Each kind's book through the views of RandomView, page i of every kind seen from the same
+// poses in the same light, plain and printed; the photograph books also through the frames of
+// no page.
+KindScores ScoreKinds(const Pages& all, const Config& config, const std::vector<const View*>& negatives) {
+    KindScores out;
+    const std::vector<cv::Mat> demo = DemoBookPages();
+    if (demo.empty()) Fail("no demo book pages under " LUMIPAGE_SOURCE_DIR "/content/demo/pages");
+    const int pages = std::min(static_cast<int>(demo.size()), config.evalPages);
+    out.kinds.push_back({"drawn pages", {all.evalImages.begin(), all.evalImages.begin() + pages}, {}, {}, {}, {}, {}});
+    out.kinds.push_back({"photograph pages (the demo book)", {demo.begin(), demo.begin() + pages}, {}, {}, {}, {}, {}});
+    std::vector<cv::Mat> installed = InstalledPhotographPages(pages);
+    out.installed = !installed.empty();
+    if (out.installed)
+        out.kinds.push_back({"photographs as whole pages (installed backgrounds)", std::move(installed), {}, {}, {}, {}, {}});
+    for (size_t k = 0; k < out.kinds.size(); ++k) {
+        KindBook& kind = out.kinds[k];
+        kind.book.push_back(BookOf(kind.images));
+        for (size_t p = 0; p < kind.images.size(); ++p) {
+            const uint32_t seed = kSeed + 1000 + static_cast<uint32_t>(p);
+            RenderViews(kind.images[p], static_cast<int>(p), config.kindViews, seed, kind.views);
+            RenderViews(Printed(kind.images[p]), static_cast<int>(p), config.kindViews, seed, kind.printedViews,
+                        SoftLens(seed, 1.5));
+        }
+        std::vector<const View*> frames = Sample(kind.views, -1);
+        if (k > 0) frames.insert(frames.end(), negatives.begin(), negatives.end());
+        const auto detect = [&] { return DetectWith(kind.book); };
+        const auto one = [](int) { return size_t{0}; };
+        Tally(frames, Run(frames, one, detect, 1), kind.plain);
+        const auto printed = Sample(kind.printedViews, -1);
+        Tally(printed, Run(printed, one, detect, 1), kind.printed);
+    }
+    return out;
+}
+
+constexpr double kDistancesM[] = {0.2, 0.3, 0.4, 0.5, 0.65, 0.8};
+constexpr double kDistanceTilts[] = {0, 30};
+
+// The views of one kind of page at one distance and tilt.
+struct DistanceCell {
+    size_t kind = 0;
+    double distance = 0, tilt = 0;
+    Score score;
+};
+
+// A printed page held fairly still in front of the camera: `distance` metres to the aimed point
+// near the page's middle, `tilt` degrees off head-on towards any side, a soft lens, a little
+// noise and a room's light.
+PathKey HeldView(Rng& r, double distance, double tilt) {
+    PathKey k;
+    k.page = 0;
+    k.distance = distance;
+    k.tilt = tilt;
+    k.heading = r.Real(0, 360);
+    k.roll = r.Real(-20, 20);
+    k.aim = {static_cast<float>(r.Real(0.45, 0.55)), static_cast<float>(r.Real(0.45, 0.55))};
+    k.focusBlur = r.Real(0.5, 1.5);
+    k.noise = r.Real(1, 3);
+    k.gain = r.Real(0.8, 1.1);
+    k.offset = r.Real(-10, 10);
+    return k;
+}
+
+// The drawn and the demo book's pages, printed, at each distance and tilt, every page seen
+// `views` times; each kind's own book.
+std::vector<DistanceCell> ScoreDistances(KindScores& kinds, int views) {
+    std::vector<DistanceCell> cells;
+    for (size_t k = 0; k < std::min<size_t>(2, kinds.kinds.size()); ++k) {
+        KindBook& kind = kinds.kinds[k];
+        for (double distance : kDistancesM)
+            for (double tilt : kDistanceTilts) {
+                DistanceCell cell{k, distance, tilt, {}};
+                std::vector<View> frames;
+                for (size_t p = 0; p < kind.images.size(); ++p) {
+                    const uint32_t seed = kSeed + 1500 + static_cast<uint32_t>(p * 100 + std::lround(distance * 100 + tilt));
+                    Rng r(seed);
+                    const cv::Mat printed = Printed(kind.images[p]);
+                    for (int v = 0; v < views; ++v) {
+                        auto camera = OpenCamera({{printed, kPageWidthM}}, {HeldView(r, distance, tilt)},
+                                                 seed + static_cast<uint32_t>(v), 1);
+                        cv::Mat bgr;
+                        lp::vision::VirtualFrameTruth truth;
+                        camera.Render(0, bgr, truth);
+                        frames.push_back({Gray(bgr), static_cast<int>(p), truth.corners, tilt, truth.coverage});
+                    }
+                }
+                const auto sampled = Sample(frames, -1);
+                Tally(sampled, Run(sampled, [](int) { return size_t{0}; }, [&] { return DetectWith(kind.book); }, 1),
+                      cell.score);
+                cell.score.tried.clear();  // the frames go with this loop
+                cell.score.missed.clear();
+                cells.push_back(std::move(cell));
+            }
+    }
+    return cells;
+}
+
+// The rows for the main table: each kind's recall (plain and printed), the photograph books'
+// false positives, and recall at 50 cm.
+std::vector<Row> KindRows(const KindScores& kinds, const std::vector<DistanceCell>& cells) {
+    std::vector<Row> rows;
+    if (kinds.kinds.empty()) return rows;
+    const KindBook& drawn = kinds.kinds.front();
+    const int pages = static_cast<int>(drawn.images.size());
+    for (size_t k = 0; k < kinds.kinds.size(); ++k) {
+        const KindBook& kind = kinds.kinds[k];
+        for (const bool printed : {false, true}) {
+            const Score& s = printed ? kind.printed : kind.plain;
+            const Score& d = printed ? drawn.printed : drawn.plain;
+            std::string goal, verdict;
+            if (k > 0) {
+                goal = Format("within 3 pt of drawn (%.1f%%)", d.recall());
+                verdict = Verdict(true, s.recall() >= d.recall() - 3);
+            }
+            rows.push_back({printed ? "  the same printed, soft lens" : "recall, " + kind.name + ", " + Plural(pages, "page"),
+                            Percent(s), "-", goal, verdict});
+        }
+        if (k > 0)
+            rows.push_back({"  false positives, the same book",
+                            Format("%d (%d of %d negatives, %d wrong page)", kind.plain.falsePositives(), kind.plain.negativeHits,
+                                   kind.plain.negatives, kind.plain.wrong),
+                            "-", "0", Verdict(true, kind.plain.falsePositives() == 0)});
+    }
+    if (!kinds.installed)
+        rows.push_back({"recall, photographs as whole pages (installed backgrounds)", "none installed", "-", "", "not measured"});
+    Score at50;
+    for (const DistanceCell& c : cells)
+        if (std::abs(c.distance - 0.5) < 1e-9) {
+            at50.views += c.score.views;
+            at50.found += c.score.found;
+            at50.ms.insert(at50.ms.end(), c.score.ms.begin(), c.score.ms.end());
+        }
+    if (at50.views) {
+        rows.push_back({"recall, A4 page printed, at 50 cm (head-on and 30 deg, both kinds)", Percent(at50), "-", ">= 95%",
+                        Verdict(true, at50.recall() >= 95)});
+        rows.push_back({"  detect ms median / p95 there", Times(at50), "-", "", ""});
+    }
+    return rows;
+}
+
+void PrintKindBreakdown(const KindScores& kinds, const std::vector<DistanceCell>& cells, int distanceViews) {
+    if (kinds.kinds.empty()) return;
+    const int pages = static_cast<int>(kinds.kinds.front().images.size());
+    std::printf("\nrecall by kind of page, %s a kind, each page seen from the same %s as the main rows' (plain),\n"
+                "and the same again printed (ink 60, paper 236 of 255) through a lens blurring by 0.5-1.5 px:\n",
+                Plural(pages, "page").c_str(), Plural(kinds.kinds.front().plain.views / std::max(1, pages), "view").c_str());
+    const auto perPage = [](const KindBook& kind, const Score& s) {
+        std::string text;
+        for (size_t p = 0; p < kind.images.size(); ++p) {
+            int n = 0, missed = 0;
+            for (const View* v : s.tried) n += v->page == static_cast<int>(p);
+            for (const View* v : s.missed) missed += v->page == static_cast<int>(p);
+            text += Format(" %d/%d", n - missed, n);
+        }
+        return text;
+    };
+    for (const KindBook& kind : kinds.kinds) {
+        std::printf("  %s\n", kind.name.c_str());
+        std::printf("    plain    %-17s detect ms %-12s per page:%s\n", Percent(kind.plain).c_str(), Times(kind.plain).c_str(),
+                    perPage(kind, kind.plain).c_str());
+        std::printf("    printed  %-17s detect ms %-12s per page:%s\n", Percent(kind.printed).c_str(),
+                    Times(kind.printed).c_str(), perPage(kind, kind.printed).c_str());
+    }
+    if (!kinds.installed)
+        std::printf("  photographs as whole pages: none installed under /usr/share/backgrounds or /usr/share/wallpapers, "
+                    "not measured\n");
+    if (cells.empty()) return;
+    const double focal = 0.5 * kFrameHeight / std::tan(kFov * CV_PI / 360);
+    std::printf("\nrecall by distance: an A4 page (%.2f m wide) printed, %dx%d, fov %.0f deg, a lens blurring by 0.5-1.5 px,\n"
+                "%s of each page a cell; and the cell's median detect ms:\n",
+                kPageWidthM, kFrameWidth, kFrameHeight, kFov, Plural(distanceViews, "view").c_str());
+    std::printf("  %-8s  %-10s", "distance", "page width");
+    for (size_t k = 0; k < std::min<size_t>(2, kinds.kinds.size()); ++k)
+        for (double tilt : kDistanceTilts)
+            std::printf("  %-25s", Format("%s, %s", k == 0 ? "drawn" : "photograph",
+                                          tilt == 0 ? "head-on" : Format("tilted %.0f deg", tilt).c_str())
+                                       .c_str());
+    std::printf("\n");
+    for (double distance : kDistancesM) {
+        std::printf("  %-8s  %-10s", Format("%.0f cm", distance * 100).c_str(),
+                    Format("%.0f px", kPageWidthM * focal / distance).c_str());
+        for (const DistanceCell& c : cells)
+            if (c.distance == distance)
+                std::printf("  %-25s", Format("%s, %.0f ms", Percent(c.score).c_str(), Median(c.score.ms)).c_str());
+        std::printf("\n");
+    }
+}
+
 void Usage() {
-    std::printf("usage: bench_tracker [--quick]\n"
+    std::printf("usage: bench_tracker [--quick] [--kinds]\n"
                 "  Page detection and tracking on rendered views of generated book pages (and of twin pages\n"
                 "  sharing their main picture), ours against a plain OpenCV matcher, and a book's tracker\n"
                 "  data loaded as the app loads it; prints one table with the goals.\n"
-                "  --quick  a smaller run: fewer views, books of up to 50 pages\n");
+                "  --quick  a smaller run: fewer views, books of up to 50 pages\n"
+                "  --kinds  only the rows by kind of page (drawn, photographs) and by distance\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    if (const std::optional<int> exit = lp::bench::ReadQuickFlag(argc, argv, "bench_tracker", Usage, quick)) return *exit;
-    const Config config = quick ? QuickConfig() : Config{};
+    bool quick = false, kindsOnly = false;
+    if (const std::optional<int> exit = lp::bench::ReadSwitches(argc, argv, "bench_tracker", Usage,
+                                                                {{"--quick", &quick}, {"--kinds", &kindsOnly}}))
+        return *exit;
+    Config config = quick ? QuickConfig() : Config{};
+    if (kindsOnly) {
+        config.sizes.clear();
+        config.fileBooks.clear();
+        config.twins = 0;
+    }
     // One OpenCV thread: per-core times that hold still on a busy machine. Preparation and the
     // slow baseline share the work out over threads of our own instead.
     cv::setNumThreads(1);
@@ -791,7 +1103,7 @@ int main(int argc, char** argv) {
     const auto progress = [&](const std::string& what) {
         std::fprintf(stderr, "[%6.1f s] %s\n", Ms(Clock::now() - runStart) / 1000, what.c_str());
     };
-    const int largest = *std::max_element(config.sizes.begin(), config.sizes.end());
+    const int largest = config.sizes.empty() ? config.evalPages : *std::max_element(config.sizes.begin(), config.sizes.end());
 
     progress("making " + std::to_string(largest) + " pages and their features");
     const Pages pages = PreparePages(largest, config.evalPages);
@@ -858,18 +1170,21 @@ int main(int argc, char** argv) {
         results.push_back(std::move(r));
     }
 
-    progress("twin pages: the main book and twins of its first " + Plural(config.twins, "page"));
     TwinSet twins;
     Score twinsOurs, twinsBaseline;
-    MakeTwinSet(pages, config, largest, twins);
-    const auto twinViews = Sample(twins.views, -1);
-    Tally(twinViews, Run(twinViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.ours); }, 1), twinsOurs);
-    const auto twinBaselineViews = Sample(twins.views, config.baselineTwinViews);
-    Tally(twinBaselineViews, Run(twinBaselineViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.baseline); }, Workers()),
-          twinsBaseline);
+    if (config.twins > 0) {
+        progress("twin pages: the main book and twins of its first " + Plural(config.twins, "page"));
+        MakeTwinSet(pages, config, largest, twins);
+        const auto twinViews = Sample(twins.views, -1);
+        Tally(twinViews, Run(twinViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.ours); }, 1), twinsOurs);
+        const auto twinBaselineViews = Sample(twins.views, config.baselineTwinViews);
+        Tally(twinBaselineViews,
+              Run(twinBaselineViews, [](int) { return size_t{0}; }, [&] { return DetectWith(twins.baseline); }, Workers()),
+              twinsBaseline);
+    }
 
     AppLoad appLoad;
-    if (largest >= config.appBookPages) {
+    if (!kindsOnly && largest >= config.appBookPages) {
         progress("loading a " + std::to_string(config.appBookPages) + "-page book as the app does");
         appLoad = LoadLikeTheApp(pages, config.appBookPages, config.appLoadRuns);
     }
@@ -894,7 +1209,15 @@ int main(int argc, char** argv) {
         ScoreSlides(pages, config, config.slides, DetectWith(mainOurs, lp::vision::Looks::OneSlant), slidesOurs);
         ScoreSlides(pages, config, config.baselineSlides, DetectWith(mainBaseline), slidesBaseline);
     }
+    progress("photograph pages and far pages");
+    KindScores kinds = ScoreKinds(pages, config, allNegatives);
+    const std::vector<DistanceCell> distances = ScoreDistances(kinds, config.distanceViews);
     progress("done");
+    if (kindsOnly) {
+        PrintTable(KindRows(kinds, distances));
+        PrintKindBreakdown(kinds, distances, config.distanceViews);
+        return 0;
+    }
 
     // ---- the table ----
     const auto find = [&](int size) -> const SizeResult* {
@@ -1018,6 +1341,8 @@ int main(int argc, char** argv) {
                         "<= 3, every slide", Verdict(true, within && slidesOurs.wrong == 0)});
     }
 
+    for (Row& row : KindRows(kinds, distances)) rows.push_back(std::move(row));
+
     std::printf("\nPage tracker: %d pages, %zu views (tilt 0-60 deg, page on 20-100%% of the frame, blur, noise, light,\n"
                 "hands); %zu frames of no book page (%zu of %d look-alike pages, %zu of other pictures, %d bare desks,\n"
                 "%d flat pictures); %zu views of %d twin pairs in a %d-page book. %dx%d frames, fov %.0f deg; one OpenCV\n"
@@ -1032,6 +1357,7 @@ int main(int argc, char** argv) {
                 config.mainSize, baselineNegatives.size(), config.mainSize);
     if (!big) std::printf("1,000 targets: not run (--quick).\n");
     if (main) PrintBreakdown(main->ours, main->baseline);
+    PrintKindBreakdown(kinds, distances, config.distanceViews);
     std::printf("\nwhole run %.0f s\n", Ms(Clock::now() - runStart) / 1000);
     return 0;
 }

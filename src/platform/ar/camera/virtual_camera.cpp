@@ -252,8 +252,9 @@ void VirtualCamera::DrawHand(const PathKey& key, const PlanePose& pose, double w
 void VirtualCamera::ApplyCamera(const PathKey& key, int frame, cv::Mat& bgr) {
     const bool lit = key.gain != 1 || key.offset != 0 || key.gradient != 0;
     const bool blurred = key.blurLength > 1;
+    const bool soft = key.focusBlur > 0;
     const bool noisy = key.noise > 0;
-    if (!lit && !blurred && !noisy) return;
+    if (!lit && !blurred && !soft && !noisy) return;
 
     bgr.convertTo(linear_, CV_32FC3, key.gain, key.offset);
     if (key.gradient != 0) {
@@ -264,6 +265,10 @@ void VirtualCamera::ApplyCamera(const PathKey& key, int frame, cv::Mat& bgr) {
             const double rowBase = 1 + dy * (y + 0.5 - 0.5 * bgr.rows);
             for (int x = 0; x < linear_.cols; ++x) row[x] *= static_cast<float>(rowBase + dx * (x + 0.5 - 0.5 * bgr.cols));
         }
+    }
+    if (soft) {
+        cv::GaussianBlur(linear_, blurred_, cv::Size(), key.focusBlur, key.focusBlur, cv::BORDER_REFLECT);
+        std::swap(linear_, blurred_);
     }
     if (blurred) {
         MakeLineKernel(key.blurLength, key.blurAngle, kernel_);

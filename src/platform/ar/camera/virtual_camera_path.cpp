@@ -21,6 +21,7 @@ struct KeyFields {
             .Field("aim", &PathKey::aim)
             .Field("blurLength", &PathKey::blurLength)
             .Field("blurAngle", &PathKey::blurAngle)
+            .Field("focusBlur", &PathKey::focusBlur)
             .Field("noise", &PathKey::noise)
             .Field("gain", &PathKey::gain)
             .Field("offset", &PathKey::offset)
@@ -64,6 +65,7 @@ std::string ProblemWithPathKey(const PathKey& key) {
     if (!std::isfinite(key.aim.x) || !std::isfinite(key.aim.y) || !std::isfinite(key.handAt.x) || !std::isfinite(key.handAt.y))
         return "aim and handAt must be finite page fractions";
     if (!finite(key.blurLength) || key.blurLength < 0) return "blurLength must be 0 or more pixels";
+    if (!finite(key.focusBlur) || key.focusBlur < 0) return "focusBlur must be 0 or more pixels";
     if (!finite(key.noise) || key.noise < 0) return "noise must be 0 or more";
     if (!finite(key.gain) || key.gain < 0 || !finite(key.offset)) return "gain must be 0 or more and offset finite";
     if (!finite(key.gradient) || std::fabs(key.gradient) > 1) return "gradient must be between -1 and 1";
@@ -101,6 +103,7 @@ PathKey PathAt(const std::vector<PathKey>& path, double time) {
     out.aim = Lerp(a.aim, b.aim, t);
     out.blurLength = Lerp(a.blurLength, b.blurLength, t);
     out.blurAngle = Lerp(a.blurAngle, b.blurAngle, t);
+    out.focusBlur = Lerp(a.focusBlur, b.focusBlur, t);
     out.noise = Lerp(a.noise, b.noise, t);
     out.gain = Lerp(a.gain, b.gain, t);
     out.offset = Lerp(a.offset, b.offset, t);

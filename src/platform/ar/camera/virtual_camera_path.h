@@ -29,6 +29,9 @@ struct PathKey {
     Vector2 aim{0.5f, 0.5f};
     // Motion blur: a line kernel this many pixels long, at this angle (degrees, 0 horizontal).
     double blurLength = 0, blurAngle = 0;
+    // Soft focus (a webcam's lens, a phone focused past the page): a Gaussian blur of this sigma
+    // in pixels, before the noise.
+    double focusBlur = 0;
     // Sensor noise: Gaussian sigma in 8-bit grey levels.
     double noise = 0;
     // Lighting: value · gain + offset, times 1 ± gradient from the centre to the frame's edge

@@ -25,7 +25,7 @@ struct IndexOptions {
     // whether one page is loaded or a thousand.
     int keyBits = 0;
     bool probeNeighbours = true;  // also the buckets whose key differs in one bit
-    bool skipShared = false;      // leave out the features other pages share (kSharedFeature)
+    bool skipShared = false;      // leave out the features that do not vote (Votes: shared, far)
     uint32_t seed = 0x5eed;
 };
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/ar/vision/target_builder.h"
 
 namespace lp::vision {
 namespace {
@@ -27,6 +30,25 @@ double Foreshortening(const cv::Matx33d& pageToFrame, const std::vector<cv::Poin
     cv::SVD::compute(j, s, u, vt);
     squeezedAlong = std::atan2(u(1, 1), u(0, 1));
     return s(0) > 0 ? s(1) / s(0) : 0;
+}
+
+// Puts the page's far features after all the others, each part in its order; returns how
+// many come before them.
+int FarLast(TargetRecord& t) {
+    std::vector<int> order(t.keypoints.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto far = std::stable_partition(order.begin(), order.end(), [&](int i) { return !IsFar(t.keypoints[size_t(i)]); });
+    const int close = int(far - order.begin());
+    if (std::is_sorted(order.begin(), order.end()) || t.descriptors.rows != int(t.keypoints.size())) return close;
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors(t.descriptors.rows, t.descriptors.cols, t.descriptors.type());
+    for (int i : order) {
+        t.descriptors.row(i).copyTo(descriptors.row(int(keypoints.size())));
+        keypoints.push_back(t.keypoints[size_t(i)]);
+    }
+    t.keypoints = std::move(keypoints);
+    t.descriptors = descriptors;
+    return close;
 }
 
 }  // namespace
@@ -54,7 +76,13 @@ void Detector::Add(TargetDatabase&& db) {
                 throw std::invalid_argument("page '" + t.name + "': a rival that is no other page of its book");
     if (db.targets.empty()) return;
     const size_t first = targets_.size();
-    for (TargetRecord& t : db.targets) targets_.push_back(std::move(t));
+    for (TargetRecord& t : db.targets) {
+        farFrom_.push_back(FarLast(t));
+        int coarsest = 0;
+        for (int i = 0; i < farFrom_.back(); ++i) coarsest = std::max(coarsest, t.keypoints[size_t(i)].octave);
+        closeSize_.push_back(float(FeatureSpan(t, coarsest)));
+        targets_.push_back(std::move(t));
+    }
     // A book's rivals are its own pages: numbered here after the pages loaded before it.
     rivals_.resize(targets_.size());
     for (size_t t = first; t < targets_.size(); ++t) {
@@ -76,11 +104,13 @@ void Detector::Add(TargetDatabase&& db) {
     votes_.assign(targets_.size(), 0);
     slotOf_.assign(targets_.size(), -1);
     voteScale_.clear();
-    for (const TargetRecord& t : targets_) voteScale_.push_back(1.f / std::sqrt(float(std::max<size_t>(1, t.keypoints.size()))));
+    for (int close : farFrom_) voteScale_.push_back(1.f / std::sqrt(float(std::max(1, close))));
 }
 
 void Detector::Clear() {
     targets_.clear();
+    farFrom_.clear();
+    closeSize_.clear();
     appearance_.clear();
     rivals_.clear();
     votes_.clear();
@@ -102,6 +132,7 @@ std::optional<Detection> Detector::Detect(const cv::Mat& gray, Looks looks) { re
 
 std::optional<Detection> Detector::Detect(const cv::Mat& gray, std::span<const int> skip, Looks looks) {
     fullMatches_ = looks == Looks::OneSlant ? options_.liveFullMatches : options_.fullMatches;
+    farMatches_ = looks == Looks::OneSlant ? options_.liveFarMatches : options_.farMatches;
     if (!LookHeadOn(gray, skip)) return std::nullopt;
     if (auto found = VerifyCandidates()) return found;
     const int directions = options_.slantDirections;
@@ -253,6 +284,7 @@ std::optional<Detection> Detector::VerifyCandidates() {
         }
         return false;
     };
+    int farMatches = farMatches_;
     for (size_t i = 0; i < candidateCount_; ++i) {
         const Candidate& c = candidates_[i];
         const bool strong = c.evidence.votes >= options_.strongVotes && c.evidence.spread >= options_.strongSpread;
@@ -261,6 +293,12 @@ std::optional<Detection> Detector::VerifyCandidates() {
             if (v == Verdict::Found || rivalShown()) return found;
             NoteForSlant(c, v, i == 0);
             // Turned down where its own matches put it: the pose was good, the page not.
+            if (v == Verdict::NotThisPage) continue;
+        } else if (headOn_ && farMatches-- > 0) {
+            farOnly_ = true;
+            const Verdict v = Verify(c.target, nullptr, found);
+            farOnly_ = false;
+            if (v == Verdict::Found || rivalShown()) return found;
             if (v == Verdict::NotThisPage) continue;
         }
         // At a pose found for another page, where the page's votes also point: pages of one book
@@ -339,15 +377,33 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
             }
         return inliers;
     };
+    // The page features guided matching looks for: those of the page as seen close up, unless
+    // its far features placed it.
+    const int farFrom = farFrom_[size_t(target)], features = page.descriptors.rows;
+    cv::Range rows(0, farFrom);
     if (seed) {
         h = *seed;
     } else {
-        // A first homography from the blind matches.
-        matcher_.MatchAll(page, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
-        if (int(pagePoints_.size()) >= 4) seedInliers_ = fit(options_.ransacPixels);
-        if (seedInliers_ < options_.minSeedInliers ||
-            !PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad))
-            return Verdict::NoPose;
+        // A first homography from the blind matches: against the close features, and only when
+        // they place nothing, against the far ones.
+        const auto placed = [&](cv::Range from) {
+            matcher_.MatchAll(page, from, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
+            const int found = int(pagePoints_.size()) >= 4 ? fit(options_.ransacPixels) : 0;
+            return found >= options_.minSeedInliers &&
+                   PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad);
+        };
+        const auto small = [&] {
+            // Far features only place a page too small for its close ones.
+            const double scale = std::sqrt(view.visibleArea / std::max(1e-9, PolygonArea(view.visible)));
+            return scale * closeSize_[size_t(target)] <= options_.farLargest * FeatureExtractor::kPatchSize;
+        };
+        const bool close = !farOnly_ && placed(rows);
+        seedInliers_ = inliers;  // what the close features came to tells a steep page
+        if (!close) {
+            if (!headOn_ || farFrom == features || !placed(cv::Range(farFrom, features)) || !small())
+                return Verdict::NoPose;
+            rows = cv::Range(0, features);
+        }
     }
     const auto unsettled = [&] {
         lastPose_ = h;
@@ -355,10 +411,10 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
     };
 
     // Every page keypoint looked for where it should land, twice: the blind matches often hold
-    // one book of the page only, so the first homography is rough far from them.
+    // one part of the page only, so the first homography is rough far from them.
     for (int round = 0; round < options_.guidedRounds; ++round) {
         const float radius = round + 1 < options_.guidedRounds ? options_.seedRadius : options_.guidedRadius;
-        if (matcher_.MatchNear(page, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||
+        if (matcher_.MatchNear(page, rows, h, radius, options_.maxDistance, pagePoints_, framePoints_) < options_.minInliers ||
             fit(0.5 * options_.ransacPixels) < options_.minInliers)
             return seed ? Verdict::NoPose : unsettled();
     }

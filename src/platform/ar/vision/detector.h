@@ -8,9 +8,11 @@
 // (pages of a book share their furniture, so one page's pose is often every page's). A page
 // that passes is held against its rivals (pages sharing much of it, PageRivals) where they
 // differ; the first that passes every check is the answer, and a page it is unsure of is not
-// reported. A frame is looked at again stretched, as a steeply tilted page would be seen
-// straighter (SlantedLook), only when the head-on look saw a page it could not settle: most
-// frames of no page cost one look and a match or two.
+// reported. A page is placed by the features of the page as seen close up, and only where those
+// place nothing, by its far features (a page across the desk, smaller than the close ones
+// reach); far features do not vote. A frame is looked at again stretched, as a steeply tilted
+// page would be seen straighter (SlantedLook), only when the head-on look saw a page it could
+// not settle: most frames of no page cost one look and a match or two.
 #include <opencv2/core.hpp>
 
 #include <array>
@@ -40,7 +42,13 @@ struct Detection {
 };
 
 struct DetectorOptions {
-    FeatureOptions features;
+    // A frame short of corners (a photograph printed dim, a soft lens) is looked at again for
+    // fainter ones.
+    FeatureOptions features = [] {
+        FeatureOptions o;
+        o.sparseFastThreshold = 6;
+        return o;
+    }();
     // Shared features are left out but for those only a few pages share (kRivalFeature): what
     // every page has votes for none.
     IndexOptions index = VotingIndexOptions();
@@ -65,6 +73,15 @@ struct DetectorOptions {
     int maxDistance = 64;        // of 256 bits: farther is no match
     float ratio = 0.8f;          // nearest against nearest elsewhere on the page
     int minSeedInliers = 10;     // of the blind matches, for a first homography
+    // A page placed by its far features (IsFar) is one seen so small that even its largest
+    // other feature appears at most this much larger than the frame's finest: were it larger,
+    // those would have placed it.
+    double farLargest = 1.2;
+    // Of the candidates past those matched in full, so many are placed by their far features
+    // alone in a head-on look (fewer for a camera): a page across the desk draws few votes, and
+    // those agree on no pose.
+    int farMatches = 4;
+    int liveFarMatches = 2;
     double ransacPixels = 4;
     int guidedRounds = 2;        // guided matching, each round from the last round's homography
     float seedRadius = 12;       // frame pixels around where a page keypoint should land: rough
@@ -198,6 +215,8 @@ private:
     PageMatcher matcher_;
     DescriptorIndex index_;
     std::vector<TargetRecord> targets_;
+    std::vector<int> farFrom_;  // per page: its first far feature (all others come before)
+    std::vector<float> closeSize_;  // per page: the span of its coarsest close feature, in page pixels
     std::vector<std::unique_ptr<PageAppearance>> appearance_;
     std::vector<std::vector<Rival>> rivals_;  // per page
 
@@ -226,6 +245,8 @@ private:
     cv::Matx33d lastPose_;  // of the last page unsettled or turned down
     bool headOn_ = true;
     int fullMatches_ = 0;   // this frame's
+    int farMatches_ = 0;    // this frame's
+    bool farOnly_ = false;  // Verify places the page by its far features alone
     int slantedLooks_ = 0;
     std::vector<float> voteScale_;  // per page
     std::vector<DescriptorIndex::PageHit> near_;

@@ -8,8 +8,8 @@ namespace lp::vision {
 
 FeatureExtractor::FeatureExtractor(const FeatureOptions& options) : options_(options) {
     const int asked = std::max(1, static_cast<int>(std::lround(options_.maxFeatures * options_.oversample)));
-    orb_ = cv::ORB::create(asked, options_.scaleFactor, options_.levels, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31,
-                           options_.fastThreshold);
+    orb_ = cv::ORB::create(asked, options_.scaleFactor, options_.levels, kPatchSize, 0, 2, cv::ORB::HARRIS_SCORE,
+                           kPatchSize, options_.fastThreshold);
 }
 
 void FeatureExtractor::Extract(const cv::Mat& gray, std::vector<cv::KeyPoint>& keypoints, cv::Mat& descriptors,
@@ -20,6 +20,11 @@ void FeatureExtractor::Extract(const cv::Mat& gray, std::vector<cv::KeyPoint>& k
         return;
     }
     orb_->detect(gray, candidates_, mask);
+    if (options_.sparseFastThreshold > 0 && static_cast<int>(candidates_.size()) < options_.maxFeatures) {
+        orb_->setFastThreshold(options_.sparseFastThreshold);
+        orb_->detect(gray, candidates_, mask);
+        orb_->setFastThreshold(options_.fastThreshold);
+    }
     Spread(gray.size(), candidates_);
     keypoints.swap(candidates_);
     orb_->compute(gray, keypoints, descriptors);

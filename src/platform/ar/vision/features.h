@@ -14,6 +14,9 @@ struct FeatureOptions {
     float scaleFactor = 1.2f;
     // Low enough that a blurred or dim page still gives corners; the best are kept anyway.
     int fastThreshold = 12;
+    // A picture that does not fill maxFeatures at fastThreshold (a photograph printed dim, seen
+    // through a soft lens) is looked at again at this lower threshold; 0: never.
+    int sparseFastThreshold = 0;
     // Grid for spreading: each cell first gets its share of the strongest keypoints.
     int gridColumns = 8, gridRows = 6;
     // Candidates asked of the detector per kept keypoint.
@@ -22,6 +25,10 @@ struct FeatureOptions {
 
 class FeatureExtractor {
 public:
+    // Pixels across the patch a descriptor sums up at the finest level (the keypoint's size
+    // there), and the margin kept clear of the picture's edge.
+    static constexpr int kPatchSize = 31;
+
     explicit FeatureExtractor(const FeatureOptions& options = {});
 
     const FeatureOptions& options() const { return options_; }

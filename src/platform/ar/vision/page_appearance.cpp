@@ -31,7 +31,8 @@ constexpr double kHiddenRatio = 0.35;
 // Cells the frame sees at less than this share of the resolution the comparison is made at.
 constexpr double kCoarsest = 0.6;
 // Keypoints a cell needs to count as the page's own: features shared with other pages of the
-// book were dropped, so a header band or a shared picture has none.
+// book were dropped, so a header band or a shared picture has none; nor do a far page's
+// features count, each of which spans much of the page.
 constexpr int kDistinctiveKeypoints = 3;
 const cv::Size kFlowWindow(21, 21);
 constexpr int kFlowLevels = 3;
@@ -180,7 +181,7 @@ PageAppearance::PageAppearance(const TargetRecord& target)
     std::vector<int> perCell(cells_.size(), 0);
     const double sx = double(small_.cols) / pageWidth_, sy = double(small_.rows) / pageHeight_;
     for (const cv::KeyPoint& k : target.keypoints) {
-        if (IsShared(k)) continue;
+        if (IsShared(k) || IsFar(k)) continue;
         const int c = std::clamp(int(k.pt.x * sx * cols_ / small_.cols), 0, cols_ - 1);
         const int r = std::clamp(int(k.pt.y * sy * rows_ / small_.rows), 0, rows_ - 1);
         ++perCell[size_t(r * cols_ + c)];

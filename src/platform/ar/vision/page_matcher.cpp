@@ -30,13 +30,13 @@ using Query = std::array<uint64_t, 4>;
 // The nearest page feature so far, and the nearest elsewhere on the page.
 struct NearestTwo {
     int best = 256, bestIndex = -1, second = 256;
-    const std::vector<cv::KeyPoint>* kps;
+    const cv::KeyPoint* kps;  // the keypoints of the page features scanned, in their order
     float nearX, nearY;
 
     // Rare: only a candidate for the nearest two pays for the position check.
     void Offer(int d, int j) {
         if (d >= second) return;
-        const auto& k = *kps;
+        const cv::KeyPoint* k = kps;
         const bool elsewhere = bestIndex < 0 || std::abs(k[size_t(j)].pt.x - k[size_t(bestIndex)].pt.x) > nearX ||
                                std::abs(k[size_t(j)].pt.y - k[size_t(bestIndex)].pt.y) > nearY;
         if (d < best) {
@@ -149,17 +149,18 @@ void PageMatcher::SetFrame(const std::vector<cv::KeyPoint>& keypoints, const cv:
     for (size_t i = 0; i < keypoints.size(); ++i) binned_[size_t(fill_[size_t(binOf(keypoints[i]))]++)] = int(i);
 }
 
-int PageMatcher::MatchAll(const TargetRecord& target, float ratio, int maxDistance, std::vector<cv::Point2f>& pagePoints,
-                          std::vector<cv::Point2f>& framePoints) {
+int PageMatcher::MatchAll(const TargetRecord& target, cv::Range rows, float ratio, int maxDistance,
+                          std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) {
     pagePoints.clear();
     framePoints.clear();
-    if (!keypoints_ || target.descriptors.empty()) return 0;
+    rows &= cv::Range(0, std::min(target.descriptors.rows, int(target.keypoints.size())));
+    if (!keypoints_ || rows.empty()) return 0;
     static const Scan scan = ChooseScan();
-    const int count = target.descriptors.rows;
+    const int count = rows.size();
     pageWords_.assign(size_t((count + kLanes - 1) / kLanes) * kBlockWords, 0);
     for (int j = 0; j < count; ++j) {
         uint64_t words[4];
-        std::memcpy(words, target.descriptors.ptr(j), sizeof(words));
+        std::memcpy(words, target.descriptors.ptr(rows.start + j), sizeof(words));
         uint64_t* b = pageWords_.data() + size_t(j / kLanes) * kBlockWords + size_t(j % kLanes);
         for (int w = 0; w < 4; ++w) b[w * kLanes] = words[w];
     }
@@ -167,23 +168,25 @@ int PageMatcher::MatchAll(const TargetRecord& target, float ratio, int maxDistan
     for (int i = 0; i < descriptors_.rows; ++i) {
         Query q;
         std::memcpy(q.data(), descriptors_.ptr(i), sizeof(q));
-        NearestTwo near{.kps = &target.keypoints, .nearX = nearX, .nearY = nearY};
+        NearestTwo near{.kps = target.keypoints.data() + rows.start, .nearX = nearX, .nearY = nearY};
         scan(q, pageWords_.data(), count, near);
         if (near.bestIndex < 0 || near.best > maxDistance || near.best >= ratio * near.second) continue;
-        pagePoints.push_back(target.keypoints[size_t(near.bestIndex)].pt);
+        pagePoints.push_back(near.kps[near.bestIndex].pt);
         framePoints.push_back((*keypoints_)[size_t(i)].pt);
     }
     return int(pagePoints.size());
 }
 
-int PageMatcher::MatchNear(const TargetRecord& target, const cv::Matx33d& pageToFrame, float radius, int maxDistance,
-                           std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const {
+int PageMatcher::MatchNear(const TargetRecord& target, cv::Range rows, const cv::Matx33d& pageToFrame, float radius,
+                           int maxDistance, std::vector<cv::Point2f>& pagePoints,
+                           std::vector<cv::Point2f>& framePoints) const {
     pagePoints.clear();
     framePoints.clear();
-    if (!keypoints_) return 0;
+    rows &= cv::Range(0, int(target.keypoints.size()));
+    if (!keypoints_ || rows.empty()) return 0;
     const float r2 = radius * radius;
     const cv::Rect2f bounds(0, 0, float(frame_.width) - 0.01f, float(frame_.height) - 0.01f);
-    for (size_t j = 0; j < target.keypoints.size(); ++j) {
+    for (size_t j = size_t(rows.start); j < size_t(rows.end); ++j) {
         const cv::Point2f page = target.keypoints[j].pt;
         cv::Point2f p;
         if (!SeenAt(pageToFrame, page, bounds, p)) continue;

@@ -20,11 +20,22 @@ public:
     // than `ratio` × the nearest elsewhere on the page. Fills the pairs' page and frame
     // positions; returns how many.
     int MatchAll(const TargetRecord& target, float ratio, int maxDistance, std::vector<cv::Point2f>& pagePoints,
-                 std::vector<cv::Point2f>& framePoints);
+                 std::vector<cv::Point2f>& framePoints) {
+        return MatchAll(target, cv::Range(0, target.descriptors.rows), ratio, maxDistance, pagePoints, framePoints);
+    }
+    // The same against the page features `rows` only.
+    int MatchAll(const TargetRecord& target, cv::Range rows, float ratio, int maxDistance,
+                 std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints);
 
     // Each page keypoint landing in view (`pageToFrame` facing the camera) paired with the closest-described frame keypoint
     // within `radius` pixels of where it lands (no farther than `maxDistance` bits).
     int MatchNear(const TargetRecord& target, const cv::Matx33d& pageToFrame, float radius, int maxDistance,
+                  std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const {
+        return MatchNear(target, cv::Range(0, int(target.keypoints.size())), pageToFrame, radius, maxDistance, pagePoints,
+                         framePoints);
+    }
+    // The same for the page keypoints `rows` only.
+    int MatchNear(const TargetRecord& target, cv::Range rows, const cv::Matx33d& pageToFrame, float radius, int maxDistance,
                   std::vector<cv::Point2f>& pagePoints, std::vector<cv::Point2f>& framePoints) const;
 
 private:

@@ -25,6 +25,10 @@ constexpr int kReferenceLongSide = 512;
 constexpr int kRatingLongSide = 640;
 constexpr int kFrontFeatures = 800;
 constexpr int kViewFeatures = 150;
+// A page seen from 60 cm or farther is smaller than the front's smallest pyramid level: the
+// page is shrunk on past it for features of those sizes too, so far pages have their own.
+constexpr int kFarFeatures = 300;
+constexpr int kFarLevels = 4;
 // The slanted views, tilted towards evenly spread directions: their pixels differ enough from
 // the page seen head-on to give new descriptors for the steep views a camera also takes.
 constexpr double kViewTilt = 60;
@@ -100,6 +104,35 @@ void Append(TargetRecord& record, const std::vector<cv::KeyPoint>& keypoints, co
     }
 }
 
+// The page's features at the sizes just below the smallest level `front` reaches on `work`.
+void AppendFar(TargetRecord& record, const cv::Mat& work, const FeatureOptions& front, const cv::Matx33d& workToPage) {
+    const double shrink = std::pow(double(front.scaleFactor), front.levels);
+    const cv::Size farSize(int(std::lround(work.cols / shrink)), int(std::lround(work.rows / shrink)));
+    // ORB keeps its patch clear of the picture's edge: a border of the page's mean lets the
+    // page's own edges and corners have features, as they do in a frame.
+    constexpr int kBorder = 32, kInset = 2;
+    if (farSize.width < 4 * kInset || farSize.height < 4 * kInset) return;
+    cv::Mat far, padded;
+    cv::resize(work, far, farSize, 0, 0, cv::INTER_AREA);
+    cv::copyMakeBorder(far, padded, kBorder, kBorder, kBorder, kBorder, cv::BORDER_CONSTANT, cv::Scalar(cv::mean(far)[0]));
+    cv::Mat mask(padded.size(), CV_8U, cv::Scalar(0));
+    mask(cv::Rect(kBorder + kInset, kBorder + kInset, farSize.width - 2 * kInset, farSize.height - 2 * kInset)).setTo(255);
+
+    FeatureOptions options = front;
+    options.maxFeatures = kFarFeatures;
+    options.levels = kFarLevels;
+    options.gridColumns = options.gridRows = 4;
+    FeatureExtractor extractor(options);
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    extractor.Extract(padded, keypoints, descriptors, mask);
+    // Their levels carry on from the front's.
+    static_assert(FeatureOptions{}.levels == kFarOctave, "far keypoints start where the front's levels end");
+    for (cv::KeyPoint& k : keypoints) k.octave += kFarOctave;
+    const cv::Matx33d unpad(1, 0, -kBorder, 0, 1, -kBorder, 0, 0, 1);
+    Append(record, keypoints, descriptors, workToPage * WorkMap(work.size(), farSize).inv() * unpad,
+           double(record.imageWidth) / farSize.width);
+}
 
 }  // namespace
 
@@ -157,6 +190,8 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
         viewFeatures.Extract(view, keypoints, descriptors, viewMask);
         Append(record, keypoints, descriptors, pageToWork.inv() * workToView.inv(), sizeScale);
     }
+    // Last, so that a page's far features are one block the detector can leave out of its votes.
+    AppendFar(record, work, front, pageToWork.inv());
 
     cv::Size referenceSize;
     record.reference = ReferencePicture::Compress(Shrunk(gray, kReferenceLongSide, referenceSize));
@@ -164,41 +199,76 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
     return record;
 }
 
+double FeatureSpan(const TargetRecord& page, int octave) {
+    // The page is shrunk to kWorkLongSide at most; each octave is one scale step coarser.
+    const double pagePerWork = std::max(1.0, double(std::max(page.imageWidth, page.imageHeight)) / kWorkLongSide);
+    return FeatureExtractor::kPatchSize * std::pow(double(FeatureOptions{}.scaleFactor), octave) * pagePerWork;
+}
+
+namespace {
+
+// Marks the features of `db` of one kind (far or not) that nearly equal one of the same kind on
+// another page.
+void MarkSharedAmong(TargetDatabase& db, bool far) {
+    // Each page's features of that kind, and where they are in the page.
+    std::vector<TargetRecord> kind(db.targets.size());
+    std::vector<std::vector<int>> rows(db.targets.size());
+    size_t total = 0;
+    for (size_t t = 0; t < db.targets.size(); ++t) {
+        const TargetRecord& record = db.targets[t];
+        kind[t].descriptors = cv::Mat(0, DescriptorIndex::kDescriptorBytes, CV_8U);
+        for (size_t i = 0; i < record.keypoints.size(); ++i)
+            if (IsFar(record.keypoints[i]) == far) {
+                rows[t].push_back(int(i));
+                kind[t].keypoints.push_back(record.keypoints[i]);
+                kind[t].descriptors.push_back(record.descriptors.row(int(i)));
+            }
+        total += rows[t].size();
+    }
+    if (total == 0) return;
+    // About one entry a bucket keeps this fast for a thousand pages; near-equal features
+    // still meet in most of the tables.
+    IndexOptions options;
+    options.tables = 8;
+    options.keyBits = std::clamp(int(std::ceil(std::log2(double(total)))), 12, 22);
+    DescriptorIndex index(options);
+    for (size_t t = 0; t < kind.size(); ++t) index.Add(int(t), kind[t]);
+    index.Build();
+
+    // Each page only marks its own features, so the pages are shared out between threads.
+    std::atomic<size_t> nextPage{0};
+    const auto markPages = [&] {
+        for (size_t t; (t = nextPage++) < kind.size();) {
+            // One other page is enough: a border every page prints need not be met a thousand times.
+            const auto elsewhere = [&](int page) { return page != int(t); };
+            for (int i = 0; i < kind[t].descriptors.rows; ++i)
+                if (index.AnyNear(kind[t].descriptors.ptr(i), kSharedDistance, elsewhere))
+                    db.targets[t].keypoints[size_t(rows[t][size_t(i)])].class_id = kSharedFeature;
+        }
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
+    markPages();
+}
+
+// `count` of `from`, spread evenly along it.
+void TakeEvenly(const std::vector<int>& from, size_t count, std::vector<int>& to) {
+    for (size_t j = 0; j < count; ++j) to.push_back(from[(2 * j + 1) * from.size() / (2 * count)]);
+}
+
+}  // namespace
+
 void MarkSharedFeatures(TargetDatabase& db) {
     for (TargetRecord& t : db.targets) {
         for (cv::KeyPoint& k : t.keypoints) k.class_id = -1;
         t.rivals.clear();
     }
     if (db.targets.size() < 2) return;
-    size_t total = 0;
-    for (const TargetRecord& t : db.targets) total += t.keypoints.size();
-    // About one entry a bucket keeps this fast for a thousand pages; near-equal features
-    // still meet in most of the tables.
-    IndexOptions options;
-    options.tables = 8;
-    options.keyBits = std::clamp(int(std::ceil(std::log2(double(std::max<size_t>(total, 1))))), 12, 22);
-    DescriptorIndex index(options);
-    for (size_t t = 0; t < db.targets.size(); ++t) index.Add(int(t), db.targets[t]);
-    index.Build();
-
-    // Each page only marks its own features, so the pages are shared out between threads.
-    std::atomic<size_t> nextPage{0};
-    const auto markPages = [&] {
-        for (size_t t; (t = nextPage++) < db.targets.size();) {
-            TargetRecord& record = db.targets[t];
-            // One other page is enough: a border every page prints need not be met a thousand times.
-            const auto elsewhere = [&](int page) { return page != int(t); };
-            for (int i = 0; i < record.descriptors.rows; ++i)
-                if (index.AnyNear(record.descriptors.ptr(i), kSharedDistance, elsewhere))
-                    record.keypoints[size_t(i)].class_id = kSharedFeature;
-        }
-    };
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, db.targets.size());
-    {
-        std::vector<std::jthread> workers;
-        for (size_t i = 1; i < threads; ++i) workers.emplace_back(markPages);
-        markPages();
-    }
+    // Features of a page seen close up and of one seen from far off describe patches of
+    // different sizes: alike, they are a coincidence, not something both pages print.
+    MarkSharedAmong(db, false);
+    MarkSharedAmong(db, true);
 
     // Pages that share a picture are each other's rivals, and what only they share votes for them.
     BookSharing sharing = FindSharing(db.targets);
@@ -210,20 +280,21 @@ void MarkSharedFeatures(TargetDatabase& db) {
     }
 }
 
-// `count` of `from`, spread evenly along it.
-void TakeEvenly(const std::vector<int>& from, size_t count, std::vector<int>& to) {
-    for (size_t j = 0; j < count; ++j) to.push_back(from[(2 * j + 1) * from.size() / (2 * count)]);
-}
-
 void KeepFeatureBudget(TargetDatabase& db, size_t budget) {
-    std::vector<int> voting, shared, kept;
+    std::vector<int> far, voting, shared, kept;
     for (TargetRecord& t : db.targets) {
         if (t.keypoints.size() <= budget) continue;
+        far.clear();
         voting.clear();
         shared.clear();
-        for (int i = 0; i < int(t.keypoints.size()); ++i) (Votes(t.keypoints[size_t(i)]) ? voting : shared).push_back(i);
+        for (int i = 0; i < int(t.keypoints.size()); ++i) {
+            const cv::KeyPoint& k = t.keypoints[size_t(i)];
+            (IsFar(k) ? far : Votes(k) ? voting : shared).push_back(i);
+        }
         kept.clear();
-        TakeEvenly(voting, std::min(budget, voting.size()), kept);
+        // The far features first: a few hundred, and all that finds the page across the desk.
+        TakeEvenly(far, std::min(budget, far.size()), kept);
+        TakeEvenly(voting, std::min(budget - kept.size(), voting.size()), kept);
         TakeEvenly(shared, budget - kept.size(), kept);
         std::sort(kept.begin(), kept.end());
         std::vector<cv::KeyPoint> keypoints;

@@ -23,6 +23,10 @@ TargetRecord BuildTarget(const cv::Mat& pageBgr, const std::string& name, float 
 // kRivalFeature: that votes for them.
 void MarkSharedFeatures(TargetDatabase& db);
 
+// Page-image pixels across the patch a keypoint of `octave` describes on `page`, as BuildTarget
+// finds them (tracker data keeps a keypoint's octave, not its size).
+double FeatureSpan(const TargetRecord& page, int octave);
+
 // The features a page keeps in its book's tracker data, at most: chosen by measurement
 // (bench_tracker's recall against the data's size).
 inline constexpr size_t kPageFeatureBudget = 1500;
@@ -30,7 +34,8 @@ inline constexpr size_t kPageFeatureBudget = 1500;
 // Keeps each page of `db` to `budget` features: those that vote first (see MarkSharedFeatures),
 // then the shared ones; what is thinned is thinned evenly along the page's features, which come
 // a view of the page at a time, so every view keeps its share. (Kept by strength instead, the
-// slanted views' softer features went first, and with them the steep pages.)
+// slanted views' softer features went first, and with them the steep pages.) The far features
+// (IsFar), a few hundred, are kept before all the others.
 void KeepFeatureBudget(TargetDatabase& db, size_t budget = kPageFeatureBudget);
 
 struct FeatureRating {

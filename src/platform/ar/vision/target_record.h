@@ -25,8 +25,17 @@ inline constexpr int kSharedDistance = 32;
 inline constexpr int kRivalFeature = 2;
 
 inline bool IsShared(const cv::KeyPoint& k) { return k.class_id == kSharedFeature || k.class_id == kRivalFeature; }
-// Whether the feature votes for its page: what many pages share does not.
-inline bool Votes(const cv::KeyPoint& k) { return k.class_id != kSharedFeature; }
+
+// Keypoints of this pyramid level and coarser were found on the page shrunk past what a camera
+// close up sees, for a page across the desk: each describes a good part of the page, so it
+// tells which page is far off, not what one small patch of it shows.
+inline constexpr int kFarOctave = 8;
+
+inline bool IsFar(const cv::KeyPoint& k) { return k.octave >= kFarOctave; }
+
+// Whether the feature votes for its page: what many pages share does not, nor a far feature (a
+// page far off still draws the votes of its close ones; its far ones only place it).
+inline bool Votes(const cv::KeyPoint& k) { return k.class_id != kSharedFeature && !IsFar(k); }
 
 // A page of the same book that shares much of this one, such as the same main picture with
 // other words or details on it: the page is told from it only where they differ.

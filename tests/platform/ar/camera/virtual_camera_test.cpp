@@ -213,11 +213,41 @@ TEST(VirtualCamera, KeysWithoutAPageShowOnlyTheDesk) {
     EXPECT_LT(maxSaturation, 200) << "none of the page's pure colours";
 }
 
+// A soft lens spreads the page's edges; the sensor's noise comes after it, as strong as asked.
+TEST(VirtualCamera, FocusBlurSoftensThePageBeforeTheNoise) {
+    struct Measured {
+        double edge = 0, noise = 0;
+    };
+    const auto measure = [](double focusBlur, double noise) {
+        PathKey key = View(0, 0, 0);
+        key.focusBlur = focusBlur;
+        key.noise = noise;
+        cv::Mat gray;
+        cv::cvtColor(RenderStill(key).frame, gray, cv::COLOR_BGR2GRAY);
+        gray.convertTo(gray, CV_32F);
+        // The row through the top quadrants: red meets green at the picture's centre.
+        const int y = 140, x = 320;
+        Measured m;
+        m.edge = std::abs(gray.at<float>(y, x + 1) - gray.at<float>(y, x - 2));
+        cv::Scalar mean, dev;
+        cv::meanStdDev(gray(cv::Rect(x - 70, y - 20, 40, 40)), mean, dev);
+        m.noise = dev[0];
+        return m;
+    };
+    const Measured sharp = measure(0, 0), soft = measure(3, 0), sharpNoisy = measure(0, 4), softNoisy = measure(3, 4);
+    EXPECT_GT(sharp.edge, 50) << "the quadrants' edge, sharp";
+    EXPECT_LT(soft.edge, 0.5 * sharp.edge);
+    EXPECT_LT(soft.noise, 0.5);
+    EXPECT_GT(sharpNoisy.noise, 1);
+    EXPECT_NEAR(softNoisy.noise, sharpNoisy.noise, 0.2 * sharpNoisy.noise) << "the noise comes after the blur";
+}
+
 TEST(VirtualCamera, RendersTheSamePixelsForTheSameSeed) {
     PathKey start = View(20, 10, 5);
     start.noise = 6;
     start.blurLength = 7;
     start.blurAngle = 30;
+    start.focusBlur = 1;
     start.gain = 0.9;
     start.offset = 10;
     start.gradient = 0.3;
@@ -388,7 +418,7 @@ TEST(VirtualCameraPath, InterpolatesNumbersAndCutsPages) {
 TEST(VirtualCameraPath, JsonKeysKeepThePreviousValuesAndRoundTrip) {
     const auto path = VirtualCamera::ReadPath(ParseJsonText(R"([
         {"time": 0, "page": 1, "distance": 0.3, "tilt": 20, "aim": [0.25, 0.75], "noise": 3},
-        {"time": 1.5, "tilt": 40, "handFraction": 0.2, "handAt": [0.5, 0.9]}
+        {"time": 1.5, "tilt": 40, "handFraction": 0.2, "handAt": [0.5, 0.9], "focusBlur": 1.5}
     ])", "path.json"));
     ASSERT_EQ(path.size(), 2u);
     EXPECT_EQ(path[1].page, 1);
@@ -397,6 +427,7 @@ TEST(VirtualCameraPath, JsonKeysKeepThePreviousValuesAndRoundTrip) {
     EXPECT_FLOAT_EQ(path[1].aim.y, 0.75f);
     EXPECT_DOUBLE_EQ(path[1].noise, 3);
     EXPECT_FLOAT_EQ(path[1].handAt.y, 0.9f);
+    EXPECT_DOUBLE_EQ(path[1].focusBlur, 1.5);
     EXPECT_DOUBLE_EQ(path[0].gain, 1) << "the defaults";
     EXPECT_EQ(WritePathJson(VirtualCamera::ReadPath(WritePathJson(path))), WritePathJson(path));
 }
@@ -418,6 +449,7 @@ TEST(VirtualCameraPath, JsonErrorsNameTheKeyAndTheProblem) {
         {"whole page number", R"([{"time": 0, "page": 1.5}])", "/0/page", "expected a whole number"},
         {"aim of three numbers", R"([{"time": 0, "aim": [1, 2, 3]}])", "/0/aim", "2 numbers"},
         {"tilt too far", R"([{"time": 0, "tilt": 90}])", "/0", "tilt must be"},
+        {"negative focus blur", R"([{"time": 0, "focusBlur": -1}])", "/0", "focusBlur must be"},
         {"time going back", R"([{"time": 2}, {"time": 1}])", "/1/time", "time goes back"},
     };
     for (const Case& c : cases) {

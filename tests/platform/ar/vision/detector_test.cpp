@@ -143,8 +143,9 @@ TEST(DetectorBooks, WhatTwoBooksPrintAlikeIsMarkedWhenTheyAreLoadedTogether) {
     for (int t = 0; t < 4; ++t) {
         const TargetRecord& target = detector.target(t);
         int header = 0, shared = 0;
+        // A far feature spans much of the page, more than the header.
         for (const cv::KeyPoint& k : target.keypoints)
-            if (k.pt.y < 0.11 * target.imageHeight) {
+            if (!IsFar(k) && k.pt.y < 0.11 * target.imageHeight) {
                 ++header;
                 shared += IsShared(k);
             }

@@ -104,5 +104,26 @@ TEST(KeepFeatureBudget, KeepsWhatVotesFirstAndThinsEvenly) {
     }
 }
 
+// The far features (a page across the desk) are few and kept first, in their place.
+TEST(KeepFeatureBudget, KeepsTheFarFeaturesFirst) {
+    TargetRecord page;
+    page.descriptors.create(8, 32, CV_8UC1);
+    for (int i = 0; i < 8; ++i) {
+        cv::KeyPoint k(cv::Point2f(float(i), 0), 31, -1, 1, i < 6 ? 0 : kFarOctave);
+        page.keypoints.push_back(k);
+        page.descriptors.row(i).setTo(i);
+    }
+    TargetDatabase db;
+    db.targets.push_back(page);
+    KeepFeatureBudget(db, 3);
+    const TargetRecord& kept = db.targets[0];
+    const std::vector<int> expected{3, 6, 7};
+    ASSERT_EQ(kept.keypoints.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(kept.keypoints[i].pt.x, float(expected[i]));
+        EXPECT_EQ(kept.descriptors.at<uchar>(int(i), 31), expected[i]);
+    }
+}
+
 }  // namespace
 }  // namespace lp::vision
