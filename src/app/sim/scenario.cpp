@@ -185,7 +185,7 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     s.file = file;
     ReadContext ctx(file, nullptr);
     const Json j = ParseJsonText(text, file);
-    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "steps"}, {"content", "scene", "steps"}, ctx);
+    RequireKeys(j, {"content", "scene", "dt", "seed", "trace", "backend", "camera", "screen", "steps"}, {"content", "scene", "steps"}, ctx);
     CheckString(j, "content", ctx);
     CheckString(j, "scene", ctx);
     s.content = (baseDir / j["content"].get<std::string>()).lexically_normal();
@@ -210,6 +210,22 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     }
     if (j.contains("backend")) s.backend = j["backend"];
     if (j.contains("camera")) s.camera = j["camera"];
+    if (j.contains("screen")) {
+        auto scope = ctx.Enter("screen");
+        const Json& screen = j["screen"];
+        if (!screen.is_object()) ctx.Fail("expected { \"width\": pixels, \"height\": pixels, \"dpi\": dots per inch }");
+        RequireKeys(screen, {"width", "height", "dpi"}, {"width", "height", "dpi"}, ctx);
+        ScreenSize size;
+        for (auto [key, out] : {std::pair{"width", &size.width}, std::pair{"height", &size.height}}) {
+            auto inner = ctx.Enter(key);
+            Codec<int>::Read(*out, screen[key], ctx);
+            if (*out <= 0) ctx.Fail("expected a number of pixels above 0");
+        }
+        auto inner = ctx.Enter("dpi");
+        Codec<float>::Read(size.dpi, screen["dpi"], ctx);
+        if (!(size.dpi > 0)) ctx.Fail("expected dots per inch above 0");
+        s.screen = size;
+    }
     auto scope = ctx.Enter("steps");
     if (!j["steps"].is_array()) ctx.Fail("expected a list of steps");
     const Json& steps = j["steps"];

@@ -21,6 +21,13 @@ struct Step {
     nlohmann::json value;  // the step's own value, checked by the parser
 };
 
+// The display the scenario plays on (the runtime's default when not given).
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+    float dpi = 0;
+};
+
 struct Scenario {
     std::string file;
     std::filesystem::path content;
@@ -30,6 +37,7 @@ struct Scenario {
     std::vector<std::string> trace;  // extra things to show: "routines", "tweens", "directors"
     std::optional<nlohmann::json> backend;
     std::optional<nlohmann::json> camera;  // films a camera through the real tracker instead of scripting it
+    std::optional<ScreenSize> screen;
     std::vector<Step> steps;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render/camera.h"
 #include "platform/engine/runtime.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -74,6 +75,16 @@ public:
         }
         runtime.log().Subscribe([this](const LogLine& line) {
             out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
+        });
+        if (s_.screen) {
+            runtime.screen().width = s_.screen->width;
+            runtime.screen().height = s_.screen->height;
+            runtime.screen().dpi = s_.screen->dpi;
+        }
+        // Web pages are never opened from a scenario: the address is logged instead.
+        runtime.application().SetUrlLauncher([](const std::string& url) {
+            LogInfo("sim: would open " + url);
+            return true;
         });
         runtime.scenes().sceneLoaded.Subscribe([this](const std::string& name) {
             out_ << "  f" << runtime_->frame() << " scene \"" << name << "\" loaded\n";
