@@ -32,17 +32,13 @@ Routine CaveVRExperience::StartScene() {
     PlayableDirector* narration = director.get();
     if (!narration) co_return;
     narration->Play();
-    loop_ = RoutineScheduler::Get().Run(WatchNarration(Ref<CaveVRExperience>(this)));
-}
-
-Routine CaveVRExperience::WatchNarration(Ref<CaveVRExperience> self) {
-    co_await NextFrame();
-    co_await WaitWhile([self] { return self && self->director && self->director->isPlaying(); });
-    if (!self || self->timeAfterVO < 0.f) co_return;
-    co_await WaitSeconds(self->timeAfterVO);
-    if (!self) co_return;
-    if (self->looping) ReplayScene();
-    else LeaveForAR(*self, self->arScene);  // in mixed mode BackToMono brings its own fade
+    // Without a fade before it: in mixed mode BackToMono brings its own.
+    auto then = [self = Ref<CaveVRExperience>(this)] {
+        if (!self) return;
+        if (self->looping) ReplayScene();
+        else LeaveForAR(*self, self->arScene);
+    };
+    loop_ = RoutineScheduler::Get().Run(AfterNarration(Ref<Component>(this), director, timeAfterVO, then));
 }
 
 void CaveVRExperience::StartDrip() {

@@ -33,7 +33,6 @@ public:
 
 private:
     Routine StartScene();
-    static Routine WatchNarration(Ref<CaveVRExperience> self);
     static Routine GrowEach(Ref<CaveVRExperience> self);
     void Back();
 

@@ -29,25 +29,13 @@ Routine EarthVR::StartScene() {
     PlayableDirector* director = director_.get();
     if (!director) co_return;
     director->Play();
-    loop_ = RoutineScheduler::Get().Run(WatchNarration(Ref<EarthVR>(this)));
-}
-
-Routine EarthVR::WatchNarration(Ref<EarthVR> self) {
-    co_await NextFrame();
-    co_await WaitWhile([self] { return self && self->director() && self->director()->isPlaying(); });
-    if (!self || self->timeAfterVO < 0.f) co_return;
-    co_await WaitSeconds(self->timeAfterVO);
-    if (self) ReplayScene();
+    loop_ = RoutineScheduler::Get().Run(AfterNarration(Ref<Component>(this), director_, timeAfterVO, ReplayScene));
 }
 
 void EarthVR::Back() {
-    StopAllAudio(0.5f);
     if (PlayableDirector* director = director_.get()) director->Stop();
     RoutineScheduler::Get().Stop(loop_);
-    FadeOutThen([self = Ref<EarthVR>(this)] {
-        StopAllAudio(0.f);
-        if (self) LeaveForAR(*self, self->arScene);
-    });
+    FadeOutToAR(*this, arScene);
 }
 
 namespace {

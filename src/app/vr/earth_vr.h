@@ -29,7 +29,6 @@ public:
 
 private:
     Routine StartScene();
-    static Routine WatchNarration(Ref<EarthVR> self);
     void Back();
 
     Ref<PlayableDirector> director_;

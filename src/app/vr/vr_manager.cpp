@@ -20,26 +20,12 @@ Routine VRManager::StartScene() {
     if (timeBeforeVO > 0.f) co_await WaitSeconds(timeBeforeVO);
     if (PlayableDirector* director = director_.get()) {
         director->Play();
-        RoutineScheduler::Get().Run(WatchNarration(Ref<VRManager>(this)));
+        RoutineScheduler::Get().Run(AfterNarration(Ref<Component>(this), director_, timeAfterVO, ReplayScene));
     }
 }
 
-Routine VRManager::WatchNarration(Ref<VRManager> self) {
-    co_await NextFrame();
-    co_await WaitWhile([self] { return self && self->director() && self->director()->isPlaying(); });
-    if (!self || self->timeAfterVO < 0.f) co_return;
-    co_await WaitSeconds(self->timeAfterVO);
-    if (self) ReplayScene();
-}
-
 // The narration goes on under the fade; the scene load ends it.
-void VRManager::Back() {
-    StopAllAudio(0.5f);
-    FadeOutThen([self = Ref<VRManager>(this)] {
-        StopAllAudio(0.f);
-        if (self) LeaveForAR(*self, self->arScene);
-    });
-}
+void VRManager::Back() { FadeOutToAR(*this, arScene); }
 
 namespace {
 [[maybe_unused]] const auto registration = Register<VRManager>("VRManager")

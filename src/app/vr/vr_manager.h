@@ -24,7 +24,6 @@ public:
 
 private:
     Routine StartScene();
-    static Routine WatchNarration(Ref<VRManager> self);
     void Back();
 
     Ref<PlayableDirector> director_;
