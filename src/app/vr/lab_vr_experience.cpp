@@ -41,10 +41,11 @@ Routine LabVRExperience::StartUp(Ref<LabVRExperience> self) {
     co_await WaitUntil([self] { return !self || (self->videoPlayer && self->videoPlayer->isPrepared()); });
     co_await WaitSeconds(1.2);
     if (!self) co_return;
-    auto fadedIn = std::make_shared<bool>(false);
-    if (ScreenFade* fade = ScreenFade::Instance()) fade->FadeIn([fadedIn] { *fadedIn = true; });
-    else *fadedIn = true;
-    if (!*fadedIn) co_await WaitUntil([fadedIn] { return *fadedIn; });
+    if (ScreenFade* fade = ScreenFade::Instance()) fade->FadeIn([self] {
+        if (self) self->fadedIn_ = true;
+    });
+    else self->fadedIn_ = true;
+    co_await WaitUntil([self] { return !self || self->fadedIn_; });
     if (self) RoutineScheduler::Get().Run(Play(self));
 }
 

@@ -40,6 +40,7 @@ private:
     void StopMedia();
 
     bool backBtnTriggered_ = false;
+    bool fadedIn_ = false;
     RoutineHandle whiteboardDelay_;
 };
 
