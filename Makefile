@@ -32,7 +32,7 @@ demo: build
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.
-DEMO_SCENARIOS := demo.json ar_pages.json ar_media.json ar_hand_off.json ar_camera.json ar_tour.json accounts.json
+DEMO_SCENARIOS := demo.json ar_pages.json ar_media.json ar_hand_off.json ar_camera.json ar_tour.json accounts.json shell.json
 scenarios: build
 	$(BUILD)/lumipage sim $(DEMO_SCENARIOS:%=content/demo/scenarios/%)
 

@@ -16,6 +16,7 @@
 #include "platform/device/gallery_saver.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -103,6 +104,11 @@ public:
         }
         runtime.log().Subscribe([this](const LogLine& line) {
             out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
+        });
+        // Web pages are never opened from a scenario: the address is logged instead.
+        runtime.application().SetUrlLauncher([](const std::string& url) {
+            LogInfo("sim: would open " + url);
+            return true;
         });
         runtime.scenes().sceneLoaded.Subscribe([this](const std::string& name) {
             out_ << "  f" << runtime_->frame() << " scene \"" << name << "\" loaded\n";
