@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/account/parent_data.h"
-#include "app/video360/lab_video.h"
 #include "app/video360/video360_scene_manager.h"
-#include "app/vr/display_mode.h"
 #include "app/vr/lab_vr_data.h"
 #include "app/vr/lab_vr_experience.h"
+#include "app/vr/scene_hand_over.h"
+#include "app/vr/xr_helper.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_clip.h"
 
@@ -19,7 +19,7 @@ class TestHandOff : public Component {
 public:
     void SetLabVRData(std::shared_ptr<LabVRData> lab) { LabVRExperience::labVRData() = std::move(lab); }
     void SetVideo360(std::shared_ptr<VideoClip> clip) { Video360SceneManager::video() = std::move(clip); }
-    void SetLabVideo(std::shared_ptr<VideoClip> clip) { LabVideo() = std::move(clip); }
+    void SetLabVideo(std::shared_ptr<VideoClip> clip) { SceneHandOver::labVideo() = std::move(clip); }
     void SignInParent() { ParentData::state().parent = backend::User{"P1", "parent@example.org"}; }
 
     static int waitingSteps() { return static_cast<int>(ParentData::state().waitingSteps.size()); }
@@ -33,8 +33,8 @@ namespace {
 [[maybe_unused]] const auto hand_off = Register<TestHandOff>("TestHandOff")
     .StateProperty("waitingSteps", [](const TestHandOff&) { return TestHandOff::waitingSteps(); })
     .StateProperty("lastWaitingStep", [](const TestHandOff&) { return TestHandOff::lastWaitingStep(); })
-    .StateProperty("IsStereo", [](const TestHandOff&) { return DisplayMode::IsStereo(); })
-    .StateProperty("MixedMode", [](const TestHandOff&) { return DisplayMode::MixedMode(); })
+    .StateProperty("IsStereo", [](const TestHandOff&) { return XRHelper::IsStereo(); })
+    .StateProperty("MixedMode", [](const TestHandOff&) { return XRHelper::MixedMode(); })
     .Op("SetLabVRData", &TestHandOff::SetLabVRData)
     .Op("SetVideo360", &TestHandOff::SetVideo360)
     .Op("SetLabVideo", &TestHandOff::SetLabVideo)

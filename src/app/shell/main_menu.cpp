@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/shell/menu_sound.h"
-#include "app/vr/display_mode.h"
+#include "app/vr/xr_helper.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
@@ -25,7 +25,7 @@ void MainMenu::LoadScene(std::string scene) {
     Runtime::Current().scenes().LoadScene(std::move(scene));
 }
 
-void MainMenu::SetMode(bool fullScreen) { DisplayMode::SetStereoMode(!fullScreen); }
+void MainMenu::SetMode(bool fullScreen) { XRHelper::SetStereoMode(!fullScreen); }
 
 void photoInstructionsManager::gotoScene(std::string scene) {
     PlayMenuButtonSound();

@@ -5,7 +5,7 @@
 
 #include "app/shell/menu_sound.h"
 #include "app/shell/screen_fade.h"
-#include "app/vr/display_mode.h"
+#include "app/vr/xr_helper.h"
 #include "platform/engine/global.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/runtime.h"
@@ -42,13 +42,13 @@ void MainMenuManager::SelectMode() {
 }
 
 void MainMenuManager::SetMode(bool headset) {
-    DisplayMode::SetMixedMode(false);
-    DisplayMode::SetStereoMode(headset);
+    XRHelper::SetMixedMode(false);
+    XRHelper::SetStereoMode(headset);
 }
 
 void MainMenuManager::SetMode() {
-    DisplayMode::SetStereoMode(true);
-    DisplayMode::SetMixedMode(true);
+    XRHelper::SetStereoMode(true);
+    XRHelper::SetMixedMode(true);
 }
 
 void MainMenuManager::GoToAR() {
@@ -109,8 +109,8 @@ namespace {
     .Field("stage3", &MainMenuManager::stage3)
         .About("load progress at which picture 3 shows and the scene may start")
     .StateProperty("fadeInOnStart", [](const MainMenuManager&) { return MainMenuManager::fadeInOnStart(); })
-    .StateProperty("IsStereo", [](const MainMenuManager&) { return DisplayMode::IsStereo(); })
-    .StateProperty("MixedMode", [](const MainMenuManager&) { return DisplayMode::MixedMode(); })
+    .StateProperty("IsStereo", [](const MainMenuManager&) { return XRHelper::IsStereo(); })
+    .StateProperty("MixedMode", [](const MainMenuManager&) { return XRHelper::MixedMode(); })
     .Op("SelectMode", &MainMenuManager::SelectMode)
     .Op("SetMode", static_cast<void (MainMenuManager::*)(bool)>(&MainMenuManager::SetMode))
     .Op("SetMode", static_cast<void (MainMenuManager::*)()>(&MainMenuManager::SetMode))

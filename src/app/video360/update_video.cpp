@@ -2,8 +2,8 @@
 
 #include "app/account/record_progress_assist.h"
 #include "app/shell/screen_fade.h"
-#include "app/video360/lab_video.h"
 #include "app/video360/video_scene_steps.h"
+#include "app/vr/scene_hand_over.h"
 #include "app/vr/vr_scene_exit.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_clip.h"
@@ -15,7 +15,7 @@ namespace lp {
 
 void UpdateVideo::Start() {
     if (VideoPlayer* player = video.get()) {
-        if (LabVideo()) player->SetClip(LabVideo());
+        if (SceneHandOver::labVideo()) player->SetClip(SceneHandOver::labVideo());
         player->Prepare();
     }
     RoutineScheduler::Get().Run(Experience(Ref<UpdateVideo>(this)));

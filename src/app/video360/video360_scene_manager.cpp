@@ -3,22 +3,16 @@
 #include "app/account/record_progress_assist.h"
 #include "app/shell/screen_fade.h"
 #include "app/video360/video_scene_steps.h"
+#include "app/vr/scene_hand_over.h"
 #include "app/vr/vr_back_button.h"
 #include "app/vr/vr_scene_exit.h"
-#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_clip.h"
 #include "platform/media/video_player.h"
 
 namespace lp {
 
-namespace {
-struct SharedClip {
-    std::shared_ptr<VideoClip> clip;
-};
-}  // namespace
-
-std::shared_ptr<VideoClip>& Video360SceneManager::video() { return Global<SharedClip>().clip; }
+std::shared_ptr<VideoClip>& Video360SceneManager::video() { return SceneHandOver::video(); }
 
 void Video360SceneManager::Start() {
     VideoPlayer* screen = player.get();

@@ -3,9 +3,9 @@
 #include "app/account/record_progress_assist.h"
 #include "app/shell/screen_fade.h"
 #include "app/vr/lab_vr_data.h"
+#include "app/vr/scene_hand_over.h"
 #include "app/vr/vr_back_button.h"
 #include "app/vr/vr_scene_exit.h"
-#include "platform/engine/global.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_player.h"
 #include "platform/routine/routine_scheduler.h"
@@ -13,13 +13,7 @@
 
 namespace lp {
 
-namespace {
-struct SharedLab {
-    std::shared_ptr<LabVRData> data;
-};
-}  // namespace
-
-std::shared_ptr<LabVRData>& LabVRExperience::labVRData() { return Global<SharedLab>().data; }
+std::shared_ptr<LabVRData>& LabVRExperience::labVRData() { return SceneHandOver::labVRData(); }
 
 // Without a lab left by a page the scene shows its own authored video and whiteboard.
 void LabVRExperience::Awake() {

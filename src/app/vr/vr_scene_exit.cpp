@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/shell/screen_fade.h"
-#include "app/vr/mono_return.h"
+#include "app/vr/stereo_vr_helper.h"
 #include "app/vr/vr_back_button.h"
 #include "platform/engine/runtime.h"
 #include "platform/media/audio_manager.h"
@@ -50,7 +50,10 @@ void ReplayScene() {
 
 void LeaveForAR(Component& owner, const std::string& arScene) {
     if (VrBackButton* button = VrBackButton::instance()) button->gameObject()->SetActive(false);
-    owner.StartCoroutine(MonoReturn::BackToMonoOf([arScene] { Runtime::Current().scenes().LoadScene(arScene); }));
+    Action load = [arScene] { Runtime::Current().scenes().LoadScene(arScene); };
+    // A scene without a stereo rig has no display to leave: it goes at once, as in phone mode.
+    if (StereoVRHelper* rig = StereoVRHelper::Instance()) owner.StartCoroutine(rig->BackToMono(std::move(load)));
+    else Invoke(load);
 }
 
 }  // namespace lp
