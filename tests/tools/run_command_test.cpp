@@ -98,7 +98,7 @@ TEST_F(RunCommandTest, BadInputIsOneLineAndExitTwoBeforeAnythingOpens) {
         {"a size too small", [](RunOptions& o, const test::TempContent&) { o.size = "8x8"; }, "WIDTHxHEIGHT"},
         {"no content folder", [](RunOptions& o, const test::TempContent& f) { o.content = f.root() / "missing"; }, "no content folder"},
         {"a content folder without scenes", [](RunOptions& o, const test::TempContent& f) { o.content = f.root() / "empty"; }, "has no scenes"},
-        {"a scene the book does not have", [](RunOptions& o, const test::TempContent&) { o.scene = "Cellar"; }, "it has AR, Book, Cave, Earth, Lab, Login, Menu, Sky360, Splash"},
+        {"a scene the book does not have", [](RunOptions& o, const test::TempContent&) { o.scene = "Cellar"; }, "it has AR, Book, Cave, Earth, Lab, Login, Menu, Moon, PhotoBooth, Sky360, Splash"},
         {"an unknown camera", [](RunOptions& o, const test::TempContent&) { o.camera = "phone:1"; }, "unknown camera"},
         {"a video that is not there", [](RunOptions& o, const test::TempContent& f) { o.camera = "video:" + (f.root() / "none.mp4").string(); }, "none.mp4"},
         {"a folder of images that is not there", [](RunOptions& o, const test::TempContent& f) { o.camera = "images:" + (f.root() / "none").string(); }, "none"},

@@ -3,9 +3,10 @@
 #include "app/shell/screen_fade.h"
 #include "app/video360/video_scene_steps.h"
 #include "app/video360/vr_video.h"
+#include "app/vr/gyro_controller.h"
+#include "app/vr/stereo_vr_helper.h"
 #include "app/vr/vr_scene_exit.h"
 #include "platform/engine/registry.h"
-#include "platform/engine/render/camera.h"
 #include "platform/engine/services/log.h"
 #include "platform/media/audio_source.h"
 #include "platform/routine/routine_scheduler.h"
@@ -14,11 +15,8 @@
 namespace lp {
 
 namespace {
-// The camera's gyroscope control belongs to the stereo rig, which the room reaches by name.
 void SwitchOffGyroscope(GameObject* camera) {
-    const TypeInfo* gyro = Registry::Get().Find("GyroController");
-    if (!camera || !gyro) return;
-    if (Component* controller = camera->GetComponent(*gyro)) controller->SetEnabled(false);
+    if (GyroController* controller = camera ? camera->GetComponent<GyroController>() : nullptr) controller->SetEnabled(false);
 }
 }  // namespace
 
@@ -30,7 +28,7 @@ void VRVideoControl::Awake() {
 void VRVideoControl::Start() { StartCoroutine(StartRoom()); }
 
 Routine VRVideoControl::StartRoom() {
-    if (Camera* camera = Camera::main()) mainCamera_ = Ref<GameObject>(camera->gameObject());
+    if (StereoVRHelper* rig = StereoVRHelper::Instance()) mainCamera_ = Ref<GameObject>(rig->mainCamera());
     if (ScreenFadeRuns()) co_await WaitWhile(ScreenFadeRuns);
     ShowBackButton([self = Ref<VRVideoControl>(this)] {
         if (self) self->Back();
