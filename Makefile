@@ -22,17 +22,19 @@ build: setup
 # Without a display, that tour headless into demo-out/ (PNGs, run.mp4, report.json) and a summary,
 # with a demo parent signed in so the child's finished steps are recorded.
 DEMO_TOUR := --camera virtual:content/demo/camera/tour.json
+# The demo plays the book itself: the tour cannot click through the splash and the menu.
+DEMO_START := --scene AR
 demo: build
 	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
 	  if [ -e /dev/video0 ]; then camera="--camera webcam"; else camera="$(DEMO_TOUR)"; fi; \
-	  $(BUILD)/lumipage run content/demo $$camera; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_START) $$camera; \
 	else \
 	  echo "demo: no display; playing the 122 s tour headless into demo-out/"; \
-	  $(BUILD)/lumipage run content/demo $(DEMO_TOUR) --headless --seconds 122 --every 30 --out demo-out --demo-parent; \
+	  $(BUILD)/lumipage run content/demo $(DEMO_START) $(DEMO_TOUR) --headless --seconds 122 --every 30 --out demo-out --demo-parent; \
 	fi
 
 # The demo's scenarios: each step played headless and checked, with its trace.
-DEMO_SCENARIOS := demo.json ar_pages.json ar_media.json ar_hand_off.json ar_camera.json ar_tour.json accounts.json
+DEMO_SCENARIOS := demo.json ar_pages.json ar_media.json ar_hand_off.json ar_camera.json ar_tour.json accounts.json shell.json
 scenarios: build
 	$(BUILD)/lumipage sim $(DEMO_SCENARIOS:%=content/demo/scenarios/%)
 

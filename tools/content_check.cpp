@@ -1,10 +1,12 @@
 #include "tools/content_check.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "tools/book_checks.h"
 #include "tools/checked_scene.h"
+#include "tools/first_scene.h"
 #include "tools/tracker_check.h"
 
 namespace lp::tools {
@@ -23,6 +25,11 @@ int CheckContent(const std::filesystem::path& content, const CheckOptions& optio
         CheckPlaces(book, report);
         CheckMeshes(book, report);
         CheckTrackerData(book, report);
+        std::vector<std::string> names;
+        for (const auto& scene : book.scenes()) names.push_back(scene->name);
+        std::sort(names.begin(), names.end());
+        if (const FirstScene opening = FindFirstScene(content, names); !opening.problem.empty())
+            report.Add({Severity::Error, "", "book.json", "", "", opening.problem, {}});
     }
     report.Sort();
     if (options.json) out << ReportJson(report).dump(2) << "\n";

@@ -24,6 +24,7 @@
 #include "platform/render/scene_renderer.h"
 #include "platform/render/window_input.h"
 #include "tools/demo_parent.h"
+#include "tools/first_scene.h"
 #include "tools/run_recording.h"
 #include "tools/run_report.h"
 #include "tools/run_story.h"
@@ -227,7 +228,12 @@ int RunPlayer(const RunOptions& options, std::ostream& out, std::ostream& err) {
     const std::vector<std::string> scenes = SceneNames(options.content);
     if (const std::string problem = ProblemWith(options, scenes); !problem.empty()) return bad(problem);
     const Size size = *ParseSize(options.size);
-    const std::string firstScene = options.scene.empty() ? scenes.front() : options.scene;
+    std::string firstScene = options.scene;
+    if (firstScene.empty()) {
+        const FirstScene opening = FindFirstScene(options.content, scenes);
+        if (!opening.problem.empty()) return bad((options.content / "book.json").string() + ": " + opening.problem);
+        firstScene = opening.name;
+    }
 
     // Headless runs repeat: a fixed seed, fresh stored data, and work beside the frame waited for.
     std::optional<TempFolder> data;

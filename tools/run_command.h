@@ -1,6 +1,6 @@
 #pragma once
-// `lumipage run`: plays a book in a window, from its first scene (by name order) or the one
-// asked for. In the window the frame follows the clock and the display's refresh; headless
+// `lumipage run`: plays a book in a window, from its first scene (the one its book.json names,
+// else the first by name) or the one asked for. In the window the frame follows the clock and the display's refresh; headless
 // (SDL's off-screen driver) every frame is 1/30 s, so a run repeats exactly, and the frames can
 // be written as PNGs with an H.264 MP4 of the whole run and a report of what it measured.
 #include <filesystem>

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     double playSeconds = 0;
     auto* run = app.add_subcommand("run", "Play a book in a window from its first scene; Escape there, or closing the window, quits");
     run->add_option("CONTENT", play.content, "Content folder")->required();
-    run->add_option("--scene", play.scene, "The scene to start in (default: the first by name)");
+    run->add_option("--scene", play.scene, "The scene to start in (default: the one book.json names, else the first by name)");
     run->add_option("--size", play.size, "Window size, WIDTHxHEIGHT")->capture_default_str();
     run->add_flag("--fullscreen", play.fullscreen, "Fill the screen");
     run->add_flag("--stereo", play.stereo, "Start in the headset display mode: every scene in stereo, for a cardboard viewer");

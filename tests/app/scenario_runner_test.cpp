@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"unknown_target.json", "step 2 (/steps/1): no image target is named \"page-9\""},
                       BadInput{"unknown_look.json", "step 1 (/steps/0): no object at \"Nowhere/Else\""},
                       BadInput{"camera_without_target.json", "at /steps/0/camera: a camera needs a tracked target"},
-                      BadInput{"missing_camera_file.json", "at /camera/virtual: cannot open the camera file"}),
+                      BadInput{"missing_camera_file.json", "at /camera/virtual: cannot open the camera file"},
+                      BadInput{"screen_without_dpi.json", "at /screen/dpi: expected dots per inch above 0"}),
     [](const auto& param) { return TestName({std::string(param.param.file), param.index}); });
 
 TEST(ScenarioRunner, AFailedExpectationExitsOneAndNamesTheStep) {

@@ -4,7 +4,7 @@
 # page was found.
 # -DLUMIPAGE=exe -DCONTENT=folder -DOUT=folder.
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${LUMIPAGE} run ${CONTENT} --camera virtual:${CONTENT}/camera/tour.json
+execute_process(COMMAND ${LUMIPAGE} run ${CONTENT} --scene AR --camera virtual:${CONTENT}/camera/tour.json
                         --headless --seconds 27 --every 400 --out ${OUT} --demo-parent
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 message("${out}${err}")

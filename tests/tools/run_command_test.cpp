@@ -98,7 +98,12 @@ TEST_F(RunCommandTest, BadInputIsOneLineAndExitTwoBeforeAnythingOpens) {
         {"a size too small", [](RunOptions& o, const test::TempContent&) { o.size = "8x8"; }, "WIDTHxHEIGHT"},
         {"no content folder", [](RunOptions& o, const test::TempContent& f) { o.content = f.root() / "missing"; }, "no content folder"},
         {"a content folder without scenes", [](RunOptions& o, const test::TempContent& f) { o.content = f.root() / "empty"; }, "has no scenes"},
-        {"a scene the book does not have", [](RunOptions& o, const test::TempContent&) { o.scene = "Cellar"; }, "it has AR, Book, Login"},
+        {"a scene the book does not have", [](RunOptions& o, const test::TempContent&) { o.scene = "Cellar"; }, "it has AR, Book, Cave, Earth, Lab, Login, Menu, Moon, PhotoBooth, Sky360, Splash"},
+        {"a book.json naming a scene the book does not have", [](RunOptions& o, const test::TempContent& f) {
+             f.Scene("Only", "{ \"name\": \"Only\", \"objects\": [] }");
+             f.Write("book.json", "{ \"firstScene\": \"Cellar\" }");
+             o.content = f.root();
+         }, "book.json: firstScene \"Cellar\" is not one of the book's scenes"},
         {"an unknown camera", [](RunOptions& o, const test::TempContent&) { o.camera = "phone:1"; }, "unknown camera"},
         {"a video that is not there", [](RunOptions& o, const test::TempContent& f) { o.camera = "video:" + (f.root() / "none.mp4").string(); }, "none.mp4"},
         {"a folder of images that is not there", [](RunOptions& o, const test::TempContent& f) { o.camera = "images:" + (f.root() / "none").string(); }, "none"},
@@ -137,6 +142,7 @@ TEST_F(RunCommandTest, AHeadlessRecordingRepeatsExactly) {
     std::string reports[2], lastFrames[2];
     for (int run = 0; run < 2; ++run) {
         RunOptions options = Headless(10);
+        options.scene = "AR";
         options.camera = "virtual";
         options.every = 4;
         options.out = folder.root() / ("run" + std::to_string(run));

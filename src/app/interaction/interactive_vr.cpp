@@ -2,19 +2,13 @@
 
 #include "app/account/record_progress.h"
 #include "app/ar/experiences/vr_launch_experience.h"
-#include "platform/engine/global.h"
+#include "app/vr/scene_hand_over.h"
 #include "platform/engine/registry.h"
 #include "platform/media/video_clip.h"
 
 namespace lp {
 
-namespace {
-struct HandedVideo {
-    std::shared_ptr<VideoClip> labVideo;
-};
-}  // namespace
-
-std::shared_ptr<VideoClip>& InteractiveVR::labVideo() { return Global<HandedVideo>().labVideo; }
+std::shared_ptr<VideoClip>& InteractiveVR::labVideo() { return SceneHandOver::labVideo(); }
 
 void InteractiveVR::BindPageExperience() {
     pageExperience = GetComponentInParent<VRExperience>();

@@ -198,12 +198,16 @@ Scenario ParseScenario(const std::string& text, const std::string& file, const s
     if (j.contains("screen")) {
         auto scope = ctx.Enter("screen");
         const Json& screen = j["screen"];
+        if (!screen.is_object()) ctx.Fail("expected { \"width\": pixels, \"height\": pixels, \"dpi\": dots per inch }");
         RequireKeys(screen, {"width", "height", "dpi"}, {"width", "height", "dpi"}, ctx);
-        Codec<int>::Read(s.screenWidth, screen["width"], ctx);
-        Codec<int>::Read(s.screenHeight, screen["height"], ctx);
+        for (auto [key, out] : {std::pair{"width", &s.screenWidth}, std::pair{"height", &s.screenHeight}}) {
+            auto inner = ctx.Enter(key);
+            Codec<int>::Read(*out, screen[key], ctx);
+            if (*out <= 0) ctx.Fail("expected a number of pixels above 0");
+        }
+        auto inner = ctx.Enter("dpi");
         Codec<float>::Read(s.screenDpi, screen["dpi"], ctx);
-        if (s.screenWidth <= 0 || s.screenHeight <= 0 || !(s.screenDpi > 0))
-            ctx.Fail("a screen has a width and height of at least 1 pixel and more than 0 dots per inch");
+        if (!(s.screenDpi > 0)) ctx.Fail("expected dots per inch above 0");
     }
     if (j.contains("seed")) {
         auto scope = ctx.Enter("seed");

@@ -7,6 +7,7 @@
 #include "app/sim/scenario_backend.h"
 #include "app/sim/scenario_camera.h"
 #include "app/vr/gaze_raycast.h"
+#include "app/vr/gyro_controller.h"
 #include "platform/ar/tracker.h"
 #include "platform/ar/image_target_behaviour.h"
 #include "platform/ar/scripted_tracker.h"
@@ -16,6 +17,7 @@
 #include "platform/device/gallery_saver.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_renderer.h"
+#include "platform/engine/services/log.h"
 #include "platform/engine/services/temp_folder.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
@@ -70,6 +72,7 @@ public:
         runtime.screen().width = s_.screenWidth;
         runtime.screen().height = s_.screenHeight;
         runtime.screen().dpi = s_.screenDpi;
+        HoldPhoneUpright();
         // Photos go into the run's own folder, never the user's pictures.
         device::GallerySaver::Get().SetPicturesFolder(data_.path() / "Pictures");
         if (s_.deviceCameras) {
@@ -107,8 +110,14 @@ public:
         runtime.log().Subscribe([this](const LogLine& line) {
             out_ << "  f" << line.frame << " " << LogLevelName(line.level) << ": " << line.text << "\n";
         });
+        // Web pages are never opened from a scenario: the address is logged instead.
+        runtime.application().SetUrlLauncher([](const std::string& url) {
+            LogInfo("sim: would open " + url);
+            return true;
+        });
         runtime.scenes().sceneLoaded.Subscribe([this](const std::string& name) {
             out_ << "  f" << runtime_->frame() << " scene \"" << name << "\" loaded\n";
+            HoldPhoneUpright();
         });
         out_ << "scenario " << s_.file << ": content " << s_.content.string() << ", scene \"" << s_.scene
              << "\", dt " << s_.dt << ", seed " << s_.seed << "\n";
@@ -281,9 +290,30 @@ private:
         Vector3 up = camera->up();
         if (std::abs(Vector3::Dot(forward.normalized(), up)) > 0.999f) up = camera->forward();
         camera->SetRotation(Quaternion::LookRotation(forward, up));
+        TurnGyroscopeTo(*camera);
         if (!tracker_ || tracker_->trackedName().empty()) return;
         if (ar::ImageTargetBehaviour* target = ar::ImageTargetBehaviour::Find(tracker_->trackedName()))
             tracker_->SetCameraInTarget(target->transform()->worldToLocalMatrix() * camera->localToWorldMatrix());
+    }
+
+    // The phone looks straight ahead at the start and in each new scene, until a look turns it
+    // (a head left looking at a back button would press the next scene's at once).
+    void HoldPhoneUpright() {
+        const Quaternion upright = Quaternion::Euler(-90, 0, 0) * Quaternion::Euler(0, 0, -180);
+        runtime_->input().gyro().attitude = upright;
+        runtime_->input().SetGyroAttitude(upright);
+    }
+
+    // A head the gyroscope turns would be turned back on its next frame: the gyroscope is set to
+    // the attitude that gives the camera's new rotation (GyroController's mapping, inverted).
+    void TurnGyroscopeTo(const Transform& camera) {
+        const GyroController* gyro = camera.gameObject()->GetComponent<GyroController>();
+        Input& input = runtime_->input();
+        if (!gyro || !gyro->isActiveAndEnabled() || !input.gyro().enabled) return;
+        const Quaternion attitude = Quaternion::Euler(-90, 0, 0) * Quaternion::Euler(0, gyro->angleOffset, 0) *
+                                    camera.localRotation * Quaternion::Euler(0, 0, -180);
+        input.gyro().attitude = attitude;  // for this frame
+        input.SetGyroAttitude(attitude);   // and the next ones
     }
 
     Transform* GazeCamera() {

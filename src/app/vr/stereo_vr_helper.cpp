@@ -6,6 +6,7 @@
 #include "app/shell/screen_fade.h"
 #include "app/vr/countdown.h"
 #include "app/vr/gaze_reticle.h"
+#include "app/vr/vr_back_button.h"
 #include "app/vr/xr_helper.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui/text.h"
@@ -25,7 +26,13 @@ void StereoVRHelper::Awake() {
     mainCamera_ = stereo ? stereoCamera : monoCamera;
 }
 
-void StereoVRHelper::Start() { GazeReticle::ToggleInstance(true); }
+void StereoVRHelper::Start() {
+    if (VrBackButton* button = VrBackButton::instance()) {
+        GameObject* camera = XRHelper::IsStereo() ? stereoCamera.get() : monoCamera.get();
+        if (camera) button->cameraTransform = Ref<Transform>(camera->transform());
+    }
+    GazeReticle::ToggleInstance(true);
+}
 
 Routine StereoVRHelper::BackToMono(Action callback) {
     if (!XRHelper::IsStereo() || !XRHelper::MixedMode()) {
