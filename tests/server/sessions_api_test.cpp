@@ -53,10 +53,11 @@ TEST_P(SessionsApi, TokensThatAreNotSessionsAreRefused) {
 }
 
 TEST_P(SessionsApi, ASessionEndsWhenItExpires) {
-    Server({"--session-seconds", "1"});
+    // Expiry counts whole seconds: a two-second session lasts at least one, time enough to ask.
+    Server({"--session-seconds", "2"});
     const Parent p = NewParent("brief@example.org");
     EXPECT_EQ(Client().Get("/session", p.token).status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     EXPECT_EQ(Client().Get("/session", p.token).status, 401);
     EXPECT_EQ(Client().Post("/set-merge", {{"collection", "Apps"}, {"id", "a"}, {"fields", {{"ParentId", p.uid}}}}, p.token).status, 401);
 }
