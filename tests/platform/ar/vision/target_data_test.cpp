@@ -74,8 +74,8 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
     return true;
 }
 
-// What the file keeps of `expected`: positions to a 65536th of the page's sides, and neither
-// a keypoint's size nor its angle.
+// What the file keeps of `expected`: positions to a 65536th of the page's sides, angles to a
+// 256th of a turn, sizes to a 32nd of a doubling, the rest exactly.
 void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
     EXPECT_EQ(actual.name, expected.name);
     ASSERT_EQ(actual.targets.size(), expected.targets.size());
@@ -96,6 +96,8 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
             EXPECT_NEAR(y.pt.y, x.pt.y, 0.5 * stepY + 1e-4) << "keypoint " << k;
             EXPECT_TRUE(SameBits(x.response, y.response) && x.octave == y.octave && x.class_id == y.class_id)
                 << "keypoint " << k;
+            EXPECT_NEAR(std::remainder(y.angle - x.angle, 360.f), 0, 0.5 * 360 / 256 + 1e-3) << "keypoint " << k;
+            EXPECT_NEAR(std::log2(y.size / x.size), 0, 0.5 / 16 + 1e-4) << "keypoint " << k;
         }
         EXPECT_TRUE(SameBytes(a.descriptors, e.descriptors));
         EXPECT_TRUE(std::ranges::equal(a.reference.bytes(), e.reference.bytes()));
@@ -224,7 +226,7 @@ DatOffsets OffsetsOf(const std::string& dat) {
         at = fields + 48 + 80 * GetU32(dat, fields + 44);
     }
     o.keypoints = aligned(at);
-    o.descriptors = aligned(o.keypoints + 10 * keypoints);
+    o.descriptors = aligned(o.keypoints + 12 * keypoints);
     o.references = o.descriptors + 32 * keypoints;
     return o;
 }
@@ -309,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"wrong magic", [](Pair& p) { p.dat[3] = 'X'; }, Blamed::Dat, "not a tracker data file"},
     Corruption{"an older version's file", [](Pair& p) { PutU32(p.dat, 8, 3); p.dat.resize(28); }, Blamed::Dat,
                "tracker data of an older version (3); make it again with `lumipage targets build`"},
-    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 4"},
+    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 5"},
     Corruption{"count differs from the xml", [](Pair& p) { Replace(p.xml, "  <ImageTarget name=\"blank\"", "  <!-- "); Replace(p.xml, "905\"/>", "-->"); },
                Blamed::Dat, "holds 3 targets but"},
     Corruption{"truncated", [](Pair& p) { p.dat.pop_back(); }, Blamed::Dat, "truncated"},
@@ -455,6 +457,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataWriteRefusalTest, ::testing::Valu
     Refusal{"keypoint not finite", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.y = kNaN; }, Blamed::Dat, "not finite"},
     Refusal{"keypoint off the page", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.x = 800.5f; }, Blamed::Dat,
             "a keypoint lies outside the page image"},
+    Refusal{"keypoint size negative", [](TargetDatabase& db) { db.targets[1].keypoints[1].size = -1; }, Blamed::Dat,
+            "a keypoint has a negative size"},
     Refusal{"keypoint octave out of range", [](TargetDatabase& db) { db.targets[1].keypoints[0].octave = 256; }, Blamed::Dat,
             "octave is not 0 to 255"},
     Refusal{"reference of another size than its JPEG", [](TargetDatabase& db) {
