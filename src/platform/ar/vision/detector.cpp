@@ -144,7 +144,7 @@ void Detector::DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t 
     for (size_t i = 0; i < candidateCount_; ++i) {
         if (known(candidates_[i].target)) continue;
         Detection d;
-        if (Verify(candidates_[i].target, nullptr, d) == Verdict::Found) found.push_back(d);
+        if (Verify(candidates_[i].target, nullptr, d, candidates_[i].agreeing) == Verdict::Found) found.push_back(d);
         // A rival the frame shows instead, at the pose of the page it was mistaken for.
         if (const std::optional<FoundPose> rival = std::exchange(shownRival_, std::nullopt);
             rival && !known(rival->target) && Verify(rival->target, &rival->pageToFrame, d) == Verdict::Found)
@@ -217,7 +217,8 @@ void Detector::FindCandidates(int count) {
     for (size_t i = 0; i < candidateCount_; ++i) {
         Candidate& c = candidates_[i];
         slotOf_[size_t(c.target)] = -1;
-        c.evidence = poseVotes_.Largest(headOn_ ? keypoints_ : slanted_.stretchedKeypoints(), targets_[size_t(c.target)], c.votes);
+        c.evidence = poseVotes_.Largest(headOn_ ? keypoints_ : slanted_.stretchedKeypoints(), targets_[size_t(c.target)], c.votes,
+                                        &c.agreeing);
     }
     // Votes that agree on a pose, spread over the page rather than on one small patch of it,
     // rank first; the vote count breaks ties.
@@ -257,7 +258,7 @@ std::optional<Detection> Detector::VerifyCandidates() {
         const Candidate& c = candidates_[i];
         const bool strong = c.evidence.votes >= options_.strongVotes && c.evidence.spread >= options_.strongSpread;
         if (int(i) < fullMatches_ || strong || c.mostVotes) {
-            const Verdict v = Verify(c.target, nullptr, found);
+            const Verdict v = Verify(c.target, nullptr, found, c.agreeing);
             if (v == Verdict::Found || rivalShown()) return found;
             NoteForSlant(c, v, i == 0);
             // Turned down where its own matches put it: the pose was good, the page not.
@@ -321,7 +322,7 @@ void Detector::NoteForSlant(const Candidate& c, Verdict verdict, bool best) {
     }
 }
 
-Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detection& found) {
+Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detection& found, std::span<const VotePair> agreeing) {
     const TargetRecord& page = targets_[size_t(target)];
     const cv::Size frame = levels_.size();
     PageView& view = view_;
@@ -345,9 +346,23 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
         // A first homography from the blind matches.
         matcher_.MatchAll(page, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
         if (int(pagePoints_.size()) >= 4) seedInliers_ = fit(options_.ransacPixels);
-        if (seedInliers_ < options_.minSeedInliers ||
-            !PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad))
-            return Verdict::NoPose;
+        const auto seeded = [&] {
+            return inliers >= options_.minSeedInliers &&
+                   PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad);
+        };
+        // A page of repeated strokes (line art, a sky of stars) leaves the ratio test few blind
+        // matches; the votes that agree on its pose are matches already, if rough ones (the
+        // guided rounds look seedRadius around).
+        if (!seeded() && int(agreeing.size()) >= options_.minSeedInliers) {
+            pagePoints_.clear();
+            framePoints_.clear();
+            for (const VotePair& v : agreeing) {
+                pagePoints_.push_back(page.keypoints[size_t(v.page)].pt);
+                framePoints_.push_back(keypoints_[size_t(v.frame)].pt);
+            }
+            seedInliers_ = std::max(seedInliers_, fit(2 * options_.ransacPixels));
+        }
+        if (!seeded()) return Verdict::NoPose;
     }
     const auto unsettled = [&] {
         lastPose_ = h;
