@@ -175,7 +175,7 @@ void Detector::DetectAll(const cv::Mat& gray, std::span<const int> skip, size_t 
     for (size_t i = 0; i < candidateCount_; ++i) {
         if (known(candidates_[i].target)) continue;
         Detection d;
-        if (Verify(candidates_[i].target, nullptr, d) == Verdict::Found) found.push_back(d);
+        if (Verify(candidates_[i].target, nullptr, d, candidates_[i].agreeing) == Verdict::Found) found.push_back(d);
         // A rival the frame shows instead, at the pose of the page it was mistaken for.
         if (const std::optional<FoundPose> rival = std::exchange(shownRival_, std::nullopt);
             rival && !known(rival->target) && Verify(rival->target, &rival->pageToFrame, d) == Verdict::Found)
@@ -248,7 +248,8 @@ void Detector::FindCandidates(int count) {
     for (size_t i = 0; i < candidateCount_; ++i) {
         Candidate& c = candidates_[i];
         slotOf_[size_t(c.target)] = -1;
-        c.evidence = poseVotes_.Largest(headOn_ ? keypoints_ : slanted_.stretchedKeypoints(), targets_[size_t(c.target)], c.votes);
+        c.evidence = poseVotes_.Largest(headOn_ ? keypoints_ : slanted_.stretchedKeypoints(), targets_[size_t(c.target)], c.votes,
+                                        &c.agreeing);
     }
     // Votes that agree on a pose, spread over the page rather than on one small patch of it,
     // rank first; the vote count breaks ties.
@@ -289,7 +290,7 @@ std::optional<Detection> Detector::VerifyCandidates() {
         const Candidate& c = candidates_[i];
         const bool strong = c.evidence.votes >= options_.strongVotes && c.evidence.spread >= options_.strongSpread;
         if (int(i) < fullMatches_ || strong || c.mostVotes) {
-            const Verdict v = Verify(c.target, nullptr, found);
+            const Verdict v = Verify(c.target, nullptr, found, c.agreeing);
             if (v == Verdict::Found || rivalShown()) return found;
             NoteForSlant(c, v, i == 0);
             // Turned down where its own matches put it: the pose was good, the page not.
@@ -359,7 +360,7 @@ void Detector::NoteForSlant(const Candidate& c, Verdict verdict, bool best) {
     }
 }
 
-Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detection& found) {
+Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detection& found, std::span<const VotePair> agreeing) {
     const TargetRecord& page = targets_[size_t(target)];
     const cv::Size frame = levels_.size();
     PageView& view = view_;
@@ -386,19 +387,35 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
     } else {
         // A first homography from the blind matches: against the close features, and only when
         // they place nothing, against the far ones.
-        const auto placed = [&](cv::Range from) {
-            matcher_.MatchAll(page, from, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
-            const int found = int(pagePoints_.size()) >= 4 ? fit(options_.ransacPixels) : 0;
+        const auto plausible = [&](int found) {
             return found >= options_.minSeedInliers &&
                    PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad);
+        };
+        const auto placed = [&](cv::Range from) {
+            matcher_.MatchAll(page, from, options_.ratio, options_.maxDistance, pagePoints_, framePoints_);
+            return plausible(int(pagePoints_.size()) >= 4 ? fit(options_.ransacPixels) : 0);
         };
         const auto small = [&] {
             // Far features only place a page too small for its close ones.
             const double scale = std::sqrt(view.visibleArea / std::max(1e-9, PolygonArea(view.visible)));
             return scale * closeSize_[size_t(target)] <= options_.farLargest * FeatureExtractor::kPatchSize;
         };
-        const bool close = !farOnly_ && placed(rows);
+        bool close = !farOnly_ && placed(rows);
         seedInliers_ = inliers;  // what the close features came to tells a steep page
+        // A page of repeated strokes (line art, a sky of stars) leaves the ratio test few blind
+        // matches; the votes that agree on its pose are matches already, if rough ones (the
+        // guided rounds look seedRadius around).
+        if (!close && !farOnly_ && int(agreeing.size()) >= options_.minSeedInliers) {
+            pagePoints_.clear();
+            framePoints_.clear();
+            for (const VotePair& v : agreeing) {
+                pagePoints_.push_back(page.keypoints[size_t(v.page)].pt);
+                framePoints_.push_back(keypoints_[size_t(v.frame)].pt);
+            }
+            const int found = fit(2 * options_.ransacPixels);
+            seedInliers_ = std::max(seedInliers_, found);
+            close = plausible(found);
+        }
         if (!close) {
             if (!headOn_ || farFrom == features || !placed(cv::Range(farFrom, features)) || !small())
                 return Verdict::NoPose;

@@ -171,6 +171,7 @@ private:
         PoseCluster evidence;
         bool mostVotes = false;  // the page with the most votes (per root of its size)
         std::vector<VotePair> votes;
+        std::vector<VotePair> agreeing;  // those of its votes that agree on the pose
     };
     // A page-shaped homography found in this frame: where other pages are looked for.
     struct FoundPose {
@@ -193,8 +194,9 @@ private:
     // well their votes agree on a pose.
     void FindCandidates(int count);
     std::optional<Detection> VerifyCandidates();
-    // With `seed`, the page is looked for at that pose only; without, from blind matches.
-    Verdict Verify(int target, const cv::Matx33d* seed, Detection& found);
+    // With `seed`, the page is looked for at that pose only; without, from blind matches, or
+    // when they are too few, from the votes that agree on a pose (`agreeing`).
+    Verdict Verify(int target, const cv::Matx33d* seed, Detection& found, std::span<const VotePair> agreeing = {});
     // Whether the page's picture is what the frame shows there.
     bool Agrees(const Agreement& a) const;
     // What the frame shows where the page differs from its rivals: the page (kHolds), one of

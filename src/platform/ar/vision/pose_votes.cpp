@@ -23,8 +23,9 @@ uint64_t Key(int angle, int scale, int x, int y) {
 }  // namespace
 
 PoseCluster PoseVotes::Largest(const std::vector<cv::KeyPoint>& frame, const TargetRecord& page,
-                               std::span<const VotePair> pairs) {
+                               std::span<const VotePair> pairs, std::vector<VotePair>* agreeing) {
     PoseCluster best;
+    if (agreeing) agreeing->clear();
     if (pairs.empty() || page.imageWidth <= 0 || page.imageHeight <= 0) return best;
     const cv::Point2f centre(0.5f * float(page.imageWidth), 0.5f * float(page.imageHeight));
     const double side = std::max(page.imageWidth, page.imageHeight);
@@ -65,7 +66,11 @@ PoseCluster PoseVotes::Largest(const std::vector<cv::KeyPoint>& frame, const Tar
     }
     best.votes = int(bestEnd - bestStart);
     points_.clear();
-    for (size_t k = bestStart; k < bestEnd; ++k) points_.push_back(page.keypoints[size_t(pairs[size_t(keys_[k].second)].page)].pt);
+    for (size_t k = bestStart; k < bestEnd; ++k) {
+        const VotePair& pair = pairs[size_t(keys_[k].second)];
+        points_.push_back(page.keypoints[size_t(pair.page)].pt);
+        if (agreeing) agreeing->push_back(pair);
+    }
     if (points_.size() >= 3) {
         cv::convexHull(points_, hull_);
         best.spread = cv::contourArea(hull_) / (double(page.imageWidth) * page.imageHeight);

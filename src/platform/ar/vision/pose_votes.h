@@ -28,8 +28,10 @@ struct PoseCluster {
 
 class PoseVotes {
 public:
-    // `frame`: the keypoints the pairs name, in pixels where their angles and sizes hold.
-    PoseCluster Largest(const std::vector<cv::KeyPoint>& frame, const TargetRecord& page, std::span<const VotePair> pairs);
+    // `frame`: the keypoints the pairs name, in pixels where their angles and sizes hold. With
+    // `agreeing`, the pairs that agree are put there.
+    PoseCluster Largest(const std::vector<cv::KeyPoint>& frame, const TargetRecord& page, std::span<const VotePair> pairs,
+                        std::vector<VotePair>* agreeing = nullptr);
 
 private:
     std::vector<std::pair<uint64_t, int>> keys_;  // bin, pair

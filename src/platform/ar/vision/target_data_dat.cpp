@@ -18,7 +18,7 @@ namespace rules = target_data;
 
 constexpr std::string_view kMagic = "LPTRKDAT";
 constexpr std::size_t kHeaderBytes = 32;
-constexpr std::size_t kKeypointBytes = 2 + 2 + 4 + 1 + 1;
+constexpr std::size_t kKeypointBytes = 2 + 2 + 2 + 1 + 1 + 1 + 1;
 constexpr std::size_t kDescriptorBytes = DescriptorIndex::kDescriptorBytes;
 constexpr std::size_t kAlignment = 32;  // of the keypoint and descriptor sections
 constexpr std::uint32_t kMaxTables = 64;
@@ -48,6 +48,24 @@ std::uint16_t Position(float value, int side) {
     return static_cast<std::uint16_t>(std::clamp<long>(std::lround(double(value) * kPositionSteps / side), 0, 65535));
 }
 float Position(std::uint16_t steps, int side) { return static_cast<float>(double(steps) * side / kPositionSteps); }
+
+// A keypoint's angle in 256ths of a turn and its size in 16ths of a doubling (0: none): ample
+// for votes binned by 30 degrees and by factors of two.
+// A keypoint's strength as a half float: it only ranks keypoints, and three digits tell them
+// apart (the largest half float, 65504, is far above any corner score).
+std::uint16_t ResponseBits(float response) {
+    return cv::float16_t(std::clamp(response, -65504.f, 65504.f)).bits();
+}
+float Response(std::uint16_t bits) { return float(cv::float16_t::fromBits(bits)); }
+
+std::uint8_t AngleSteps(float degrees) {
+    return degrees < 0 ? 0 : static_cast<std::uint8_t>(std::lround(double(degrees) * 256 / 360) & 0xFF);
+}
+float Angle(std::uint8_t steps) { return static_cast<float>(steps * 360.0 / 256); }
+std::uint8_t SizeSteps(float size) {
+    return size <= 0 ? 0 : static_cast<std::uint8_t>(std::clamp<long>(std::lround(16 * std::log2(double(size))), 1, 255));
+}
+float Size(std::uint8_t steps) { return steps == 0 ? 0.f : static_cast<float>(std::exp2(steps / 16.0)); }
 
 class ByteWriter {
 public:
@@ -149,11 +167,13 @@ void CheckTarget(const TargetRecord& target, std::size_t index, std::size_t page
             Refuse(fileName, which + "descriptor rows must be " + std::to_string(kDescriptorBytes) + " bytes");
     }
     for (const cv::KeyPoint& k : target.keypoints) {
-        if (!std::isfinite(k.pt.x) || !std::isfinite(k.pt.y) || !std::isfinite(k.response))
+        if (!std::isfinite(k.pt.x) || !std::isfinite(k.pt.y) || !std::isfinite(k.response) || !std::isfinite(k.angle) ||
+            !std::isfinite(k.size))
             Refuse(fileName, which + "a keypoint has a value that is not finite");
         if (k.pt.x < 0 || k.pt.y < 0 || k.pt.x > float(target.imageWidth) || k.pt.y > float(target.imageHeight))
             Refuse(fileName, which + "a keypoint lies outside the page image");
         if (k.octave < 0 || k.octave > 255) Refuse(fileName, which + "a keypoint's octave is not 0 to 255");
+        if (k.size < 0) Refuse(fileName, which + "a keypoint has a negative size");
     }
     if (!rules::IsPositiveFinite(target.referenceScale))
         Refuse(fileName, which + "the reference scale must be positive and finite");
@@ -258,7 +278,7 @@ void DecodeKeypoints(ByteReader& in, TargetRecord& target, std::uint32_t count, 
     for (cv::KeyPoint& k : target.keypoints) {
         k.pt.x = Position(in.U16(), target.imageWidth);
         k.pt.y = Position(in.U16(), target.imageHeight);
-        k.response = in.F32();
+        k.response = Response(in.U16());
         k.octave = in.U8();
         const std::uint8_t flags = in.U8();
         if (!std::isfinite(k.response))
@@ -266,6 +286,8 @@ void DecodeKeypoints(ByteReader& in, TargetRecord& target, std::uint32_t count, 
         if ((flags & ~(kSharedFlag | kRivalFlag)) || flags == (kSharedFlag | kRivalFlag))
             Refuse(fileName, Describe(index, target.name) + ": a keypoint has unknown flags " + std::to_string(flags));
         k.class_id = (flags & kSharedFlag) ? kSharedFeature : (flags & kRivalFlag) ? kRivalFeature : -1;
+        k.angle = Angle(in.U8());
+        k.size = Size(in.U8());
     }
 }
 
@@ -316,9 +338,11 @@ std::string EncodeTargetDat(const TargetDatabase& db, const std::string& fileNam
         for (const cv::KeyPoint& k : t.keypoints) {
             w.U16(Position(k.pt.x, t.imageWidth));
             w.U16(Position(k.pt.y, t.imageHeight));
-            w.F32(k.response);
+            w.U16(ResponseBits(k.response));
             w.U8(static_cast<std::uint8_t>(k.octave));
             w.U8(k.class_id == kSharedFeature ? kSharedFlag : k.class_id == kRivalFeature ? kRivalFlag : 0);
+            w.U8(AngleSteps(k.angle));
+            w.U8(SizeSteps(k.size));
         }
     w.Align();
     for (const TargetRecord& t : db.targets)

@@ -3,7 +3,7 @@
 // payload length and the payload's CRC-32, everything the tracker needs that building can work
 // out, so loading is a read. All numbers little-endian; sections start on 32-byte boundaries of
 // the file.
-//   header       "LPTRKDAT", u32 version (4), u32 targets, u64 payload bytes, u32 CRC-32, u32 0
+//   header       "LPTRKDAT", u32 version (5), u32 targets, u64 payload bytes, u32 CRC-32, u32 0
 //   index keys   u32 tables, u32 key bits, then tables × key bits u8 bit positions
 //   targets      per target: u32 name bytes, the name, u32 image width, u32 image height,
 //                f32 width m, f32 height m, u32 keypoints, f32 reference scale,
@@ -13,7 +13,8 @@
 //                shared, 9 × f64 the rival's page pixels to this page's (row by row)
 //   keypoints    per keypoint of every target in turn: u16 x, u16 y (in 65536ths of the image's
 //                width and height), f32 response, u8 octave, u8 flags (1: shared with another
-//                page; 2: shared with the page's rivals only, and voting; never both)
+//                page; 2: shared with the page's rivals only, and voting; never both),
+//                u8 angle (in 256ths of a turn), u8 size (2^(n/16) pixels; 0: none)
 //   descriptors  32 bytes per keypoint, in the same order
 //   references   per target in turn, its reference picture as JPEG
 // Every padding byte is 0.

@@ -8,7 +8,7 @@
 namespace lp::vision::target_data {
 
 inline constexpr std::uint32_t kXmlVersion = 2;
-inline constexpr std::uint32_t kDatVersion = 4;
+inline constexpr std::uint32_t kDatVersion = 5;
 inline constexpr std::uint32_t kMaxKeypoints = 200000;  // per target
 inline constexpr std::uint32_t kMaxNameBytes = 1024;
 inline constexpr std::uint32_t kMaxRivals = 64;  // per target

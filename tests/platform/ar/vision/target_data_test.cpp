@@ -74,8 +74,8 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
     return true;
 }
 
-// What the file keeps of `expected`: positions to a 65536th of the page's sides, and neither
-// a keypoint's size nor its angle.
+// What the file keeps of `expected`: positions to a 65536th of the page's sides, angles to a
+// 256th of a turn, sizes to a 32nd of a doubling, the rest exactly.
 void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
     EXPECT_EQ(actual.name, expected.name);
     ASSERT_EQ(actual.targets.size(), expected.targets.size());
@@ -94,8 +94,11 @@ void ExpectSame(const TargetDatabase& expected, const TargetDatabase& actual) {
             const cv::KeyPoint& y = a.keypoints[k];
             EXPECT_NEAR(y.pt.x, x.pt.x, 0.5 * stepX + 1e-4) << "keypoint " << k;
             EXPECT_NEAR(y.pt.y, x.pt.y, 0.5 * stepY + 1e-4) << "keypoint " << k;
-            EXPECT_TRUE(SameBits(x.response, y.response) && x.octave == y.octave && x.class_id == y.class_id)
+            // The strength is kept as a half float.
+            EXPECT_TRUE(SameBits(float(cv::float16_t(x.response)), y.response) && x.octave == y.octave && x.class_id == y.class_id)
                 << "keypoint " << k;
+            EXPECT_NEAR(std::remainder(y.angle - x.angle, 360.f), 0, 0.5 * 360 / 256 + 1e-3) << "keypoint " << k;
+            EXPECT_NEAR(std::log2(y.size / x.size), 0, 0.5 / 16 + 1e-4) << "keypoint " << k;
         }
         EXPECT_TRUE(SameBytes(a.descriptors, e.descriptors));
         EXPECT_TRUE(std::ranges::equal(a.reference.bytes(), e.reference.bytes()));
@@ -309,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"wrong magic", [](Pair& p) { p.dat[3] = 'X'; }, Blamed::Dat, "not a tracker data file"},
     Corruption{"an older version's file", [](Pair& p) { PutU32(p.dat, 8, 3); p.dat.resize(28); }, Blamed::Dat,
                "tracker data of an older version (3); make it again with `lumipage targets build`"},
-    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 4"},
+    Corruption{"newer version", [](Pair& p) { PutU32(p.dat, 8, 7); }, Blamed::Dat, "version 7, this build reads version 5"},
     Corruption{"count differs from the xml", [](Pair& p) { Replace(p.xml, "  <ImageTarget name=\"blank\"", "  <!-- "); Replace(p.xml, "905\"/>", "-->"); },
                Blamed::Dat, "holds 3 targets but"},
     Corruption{"truncated", [](Pair& p) { p.dat.pop_back(); }, Blamed::Dat, "truncated"},
@@ -346,8 +349,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
     Corruption{"reference bytes that are no JPEG", SetByte(&DatOffsets::references, 0, 'X'), Blamed::Dat,
                "the reference picture is not a JPEG of 31x44"},
     Corruption{"reference past the payload", Set(&DatOffsets::referenceBytes, 1000000), Blamed::Dat, "bytes of reference pictures need"},
-    Corruption{"unknown keypoint flags", SetByte(&DatOffsets::keypoints, 9, 4), Blamed::Dat, "a keypoint has unknown flags 4"},
-    Corruption{"keypoint shared and with rivals only", SetByte(&DatOffsets::keypoints, 9, 3), Blamed::Dat,
+    Corruption{"unknown keypoint flags", SetByte(&DatOffsets::keypoints, 7, 4), Blamed::Dat, "a keypoint has unknown flags 4"},
+    Corruption{"keypoint shared and with rivals only", SetByte(&DatOffsets::keypoints, 7, 3), Blamed::Dat,
                "a keypoint has unknown flags 3"},
     Corruption{"picture checksum field other than 0 or 1", Set(&DatOffsets::picture, 2), Blamed::Dat,
                "a picture checksum field of 2, 0 or 1"},
@@ -358,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataCorruptionTest, ::testing::Values
                "a rival that is no other page of the book"},
     Corruption{"rival map not finite", Set(&DatOffsets::rivals, 0x7FF80000u, 16), Blamed::Dat,
                "a rival's map has a value that is not finite"},
-    Corruption{"keypoint response not finite", Set(&DatOffsets::keypoints, std::bit_cast<std::uint32_t>(kNaN), 4), Blamed::Dat,
+    Corruption{"keypoint response not finite", Set(&DatOffsets::keypoints, 0x7E00u, 4), Blamed::Dat,  // a half-float NaN, octave 0
                "a keypoint has a value that is not finite"},
     Corruption{"padding that is not zero", SetByte(&DatOffsets::descriptors, std::size_t(-1), 1), Blamed::Dat,
                "padding that is not zero"},
@@ -455,6 +458,8 @@ INSTANTIATE_TEST_SUITE_P(TargetData, TargetDataWriteRefusalTest, ::testing::Valu
     Refusal{"keypoint not finite", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.y = kNaN; }, Blamed::Dat, "not finite"},
     Refusal{"keypoint off the page", [](TargetDatabase& db) { db.targets[1].keypoints[1].pt.x = 800.5f; }, Blamed::Dat,
             "a keypoint lies outside the page image"},
+    Refusal{"keypoint size negative", [](TargetDatabase& db) { db.targets[1].keypoints[1].size = -1; }, Blamed::Dat,
+            "a keypoint has a negative size"},
     Refusal{"keypoint octave out of range", [](TargetDatabase& db) { db.targets[1].keypoints[0].octave = 256; }, Blamed::Dat,
             "octave is not 0 to 255"},
     Refusal{"reference of another size than its JPEG", [](TargetDatabase& db) {
