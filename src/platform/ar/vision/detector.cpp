@@ -387,8 +387,8 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
     } else {
         // A first homography from the blind matches: against the close features, and only when
         // they place nothing, against the far ones.
-        const auto plausible = [&](int found) {
-            return found >= options_.minSeedInliers &&
+        const auto plausible = [&](int fitted) {
+            return fitted >= options_.minSeedInliers &&
                    PlausiblePage(h, page.imageWidth, page.imageHeight, frame, view, options_.seedQuad);
         };
         const auto placed = [&](cv::Range from) {
@@ -412,9 +412,9 @@ Detector::Verdict Detector::Verify(int target, const cv::Matx33d* seed, Detectio
                 pagePoints_.push_back(page.keypoints[size_t(v.page)].pt);
                 framePoints_.push_back(keypoints_[size_t(v.frame)].pt);
             }
-            const int found = fit(2 * options_.ransacPixels);
-            seedInliers_ = std::max(seedInliers_, found);
-            close = plausible(found);
+            const int fitted = fit(2 * options_.ransacPixels);
+            seedInliers_ = std::max(seedInliers_, fitted);
+            close = plausible(fitted);
         }
         if (!close) {
             if (!headOn_ || farFrom == features || !placed(cv::Range(farFrom, features)) || !small())
