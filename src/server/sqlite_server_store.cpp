@@ -1,8 +1,5 @@
 #include "server/sqlite_server_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/backend/embedded/sqlite.h"
 #include "server/document_rules.h"
 
@@ -190,23 +187,9 @@ std::unique_ptr<SqliteServerStore> SqliteServerStore::Open(const std::filesystem
         if (error) *error = std::move(text);
         return nullptr;
     };
-    std::error_code ec;
-    const std::filesystem::path folder = file.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return fail(file.string() + ": the folder " + folder.string() + " does not exist");
-    // It holds password hashes: only its owner may read it.
-    if (!std::filesystem::exists(file, ec)) {
-        const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
-    }
-    sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (code != SQLITE_OK) {
-        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        sqlite3_close_v2(db);
-        return fail(file.string() + ": cannot open the store (" + reason + ")");
-    }
-    auto connection = std::make_unique<Connection>(db, file);
+    std::string openError;
+    std::unique_ptr<Connection> connection = backend::embedded::OpenStoreFile(file, openError);
+    if (!connection) return fail(std::move(openError));
     if (std::string problem = Prepare(*connection); !problem.empty()) return fail(std::move(problem));
     return std::unique_ptr<SqliteServerStore>(new SqliteServerStore(std::move(connection)));
 }

@@ -1,8 +1,5 @@
 #include "platform/backend/embedded/embedded_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -206,26 +203,9 @@ std::unique_ptr<EmbeddedStore> EmbeddedStore::Open(const std::filesystem::path& 
         return nullptr;
     };
     if (!embedded::StartSodium()) return fail(file.string() + ": the password library (libsodium) could not start");
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
-        return fail(file.string() + " is not a file, so it cannot be a store");
-    const std::filesystem::path folder = file.parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
-        return fail(file.string() + ": the folder " + folder.string() + " does not exist");
-
-    // It holds password hashes: a new store is its owner's only (SQLite's side files follow it).
-    if (!std::filesystem::exists(file, ec)) {
-        const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) ::close(fd);
-    }
-    sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (code != SQLITE_OK) {
-        std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        sqlite3_close_v2(db);
-        return fail(file.string() + ": cannot open the store (" + reason + ")");
-    }
-    auto connection = std::make_unique<Connection>(db, file);
+    std::string openError;
+    std::unique_ptr<Connection> connection = embedded::OpenStoreFile(file, openError);
+    if (!connection) return fail(std::move(openError));
     if (std::string problem = embedded::PrepareStore(*connection, options.busyTimeoutMs); !problem.empty()) return fail(std::move(problem));
     if (options.sessionFile.empty()) options.sessionFile = file.string() + ".session";
     return std::unique_ptr<EmbeddedStore>(new EmbeddedStore(std::move(connection), std::move(options)));

@@ -1,5 +1,8 @@
 #include "platform/backend/embedded/sqlite.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace lp::backend::embedded {
 
 StoreFailure FailureOf(int sqliteCode) {
@@ -34,5 +37,31 @@ sqlite3_stmt* Connection::Prepared(size_t slot, const char* sql) {
 int Connection::Run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
 std::string Connection::Error() const { return file_.string() + ": " + sqlite3_errmsg(db_); }
+
+std::unique_ptr<Connection> OpenStoreFile(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+        error = file.string() + " is not a file, so it cannot be a store";
+        return nullptr;
+    }
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        error = file.string() + ": the folder " + folder.string() + " does not exist";
+        return nullptr;
+    }
+    if (!std::filesystem::exists(file, ec)) {
+        const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close_v2(db);
+        error = file.string() + ": cannot open the store (" + reason + ")";
+        return nullptr;
+    }
+    return std::make_unique<Connection>(db, file);
+}
 
 }  // namespace lp::backend::embedded

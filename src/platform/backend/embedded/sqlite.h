@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,5 +86,10 @@ private:
     std::filesystem::path file_;
     std::vector<sqlite3_stmt*> statements_;
 };
+
+// Opens a store's SQLite file, making it if missing with only its owner allowed to read it (it
+// holds password hashes; SQLite's side files follow its mode). On failure, null and `error` says
+// why, naming the file.
+std::unique_ptr<Connection> OpenStoreFile(const std::filesystem::path& file, std::string& error);
 
 }  // namespace lp::backend::embedded
