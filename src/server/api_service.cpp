@@ -5,6 +5,7 @@
 
 #include "platform/backend/embedded/crypto.h"
 #include "platform/backend/embedded/values.h"
+#include "platform/backend/sign_in_texts.h"
 #include "server/api_requests.h"
 #include "server/document_rules.h"
 #include "server/tokens.h"
@@ -13,12 +14,11 @@ namespace lp::server {
 namespace {
 
 namespace embedded = backend::embedded;
+using backend::kBadEmailText;
+using backend::kBadPasswordText;
+using backend::kNoUserText;
+using backend::kThrottledText;
 
-// The texts the app knows, as the embedded store gives them.
-constexpr const char* kNoUser = "There is no user record corresponding to this identifier. The user may have been deleted.";
-constexpr const char* kBadPassword = "The password is invalid or the user does not have a password.";
-constexpr const char* kThrottled = "Too many unsuccessful sign-in attempts. Try again later.";
-constexpr const char* kBadEmail = "The email address is badly formatted.";
 constexpr const char* kNoSession = "sign in again: the session is unknown, has ended or has expired";
 
 constexpr size_t kUidLength = 28;
@@ -183,12 +183,12 @@ ApiReply ApiService::SignIn(const ApiRequest& request) {
     Outcome<Credentials> credentials = ReadCredentials(*body.value);
     if (!credentials.ok()) return FailureOf(credentials);
     const std::string email = embedded::Trimmed(credentials.value->email);
-    if (!IsPlausibleEmail(email)) return FailureReply(StoreFailure::Invalid, kBadEmail);
+    if (!IsPlausibleEmail(email)) return FailureReply(StoreFailure::Invalid, kBadEmailText);
     const std::string emailKey = "email:" + EmailKey(email);
     const std::string addressKey = "address:" + request.client;
     const int64_t now = Now();
     if (const int64_t wait = std::max(emails_.Wait(emailKey, now), addresses_.Wait(addressKey, now)); wait > 0) {
-        ApiReply reply = FailureReply(StoreFailure::Throttled, kThrottled);
+        ApiReply reply = FailureReply(StoreFailure::Throttled, kThrottledText);
         reply.retryAfter = wait;
         return reply;
     }
@@ -203,7 +203,7 @@ ApiReply ApiService::SignIn(const ApiRequest& request) {
     if (failure != StoreFailure::None) {
         emails_.Failed(emailKey, now);
         addresses_.Failed(addressKey, now);
-        return FailureReply(failure, failure == StoreFailure::NoUser ? kNoUser : kBadPassword);
+        return FailureReply(failure, failure == StoreFailure::NoUser ? kNoUserText : kBadPasswordText);
     }
     const Account& found = **account.value;
     if (!found.verified)
@@ -281,7 +281,7 @@ ApiReply ApiService::SetMerge(const ApiRequest& request) {
 
 Outcome<UserRecord> ApiService::AddVerifiedAccount(const std::string& email, const std::string& password, const std::string& uid) {
     const std::string trimmed = embedded::Trimmed(email);
-    if (!IsPlausibleEmail(trimmed)) return Outcome<UserRecord>::Fail(StoreFailure::Invalid, kBadEmail);
+    if (!IsPlausibleEmail(trimmed)) return Outcome<UserRecord>::Fail(StoreFailure::Invalid, kBadEmailText);
     if (std::string problem = CheckNewPassword(password); !problem.empty()) return Outcome<UserRecord>::Fail(StoreFailure::Invalid, problem);
     if (!uid.empty() && !embedded::CheckDocumentId(uid).empty())
         return Outcome<UserRecord>::Fail(StoreFailure::Invalid, "a user id is 1 to 128 characters of A-Z, a-z, 0-9, '_' and '-'");
@@ -301,7 +301,7 @@ ApiReply ApiService::Register(const ApiRequest& request) {
     Outcome<Credentials> credentials = ReadCredentials(*body.value);
     if (!credentials.ok()) return FailureOf(credentials);
     const std::string email = embedded::Trimmed(credentials.value->email);
-    if (!IsPlausibleEmail(email)) return FailureReply(StoreFailure::Invalid, kBadEmail);
+    if (!IsPlausibleEmail(email)) return FailureReply(StoreFailure::Invalid, kBadEmailText);
     if (std::string problem = CheckNewPassword(credentials.value->password); !problem.empty())
         return FailureReply(StoreFailure::Invalid, problem);
     // Every registration sends mail: a client may ask for only a few an hour.
@@ -382,7 +382,7 @@ ApiReply ApiService::ChangePassword(const ApiRequest& request) {
         const std::string emailKey = "email:" + EmailKey(caller.user.email);
         const int64_t now = Now();
         if (const int64_t wait = emails_.Wait(emailKey, now); wait > 0) {
-            reply = FailureReply(StoreFailure::Throttled, kThrottled);
+            reply = FailureReply(StoreFailure::Throttled, kThrottledText);
             reply.retryAfter = wait;
             return reply;
         }

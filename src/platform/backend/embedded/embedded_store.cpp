@@ -6,6 +6,7 @@
 #include "platform/backend/embedded/crypto.h"
 #include "platform/backend/embedded/schema.h"
 #include "platform/backend/session_file.h"
+#include "platform/backend/sign_in_texts.h"
 #include "platform/backend/embedded/sqlite.h"
 #include "platform/backend/embedded/values.h"
 
@@ -16,10 +17,6 @@ using embedded::Statement;
 
 namespace {
 
-constexpr const char* kNoUser = "There is no user record corresponding to this identifier. The user may have been deleted.";
-constexpr const char* kBadPassword = "The password is invalid or the user does not have a password.";
-constexpr const char* kThrottled = "Too many unsuccessful sign-in attempts. Try again later.";
-constexpr const char* kBadEmail = "The email address is badly formatted.";
 constexpr const char* kParentId = "ParentId";
 
 constexpr size_t kUidLength = 28;
@@ -445,8 +442,8 @@ Outcome<Done> EmbeddedStore::CountFailure(const std::string& emailKey, int64_t n
 
 Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::string& password) {
     const std::string trimmed = Trimmed(email);
-    if (!IsPlausibleEmail(trimmed)) return Invalid<UserRecord>(kBadEmail);
-    if (password.size() > kMaxPasswordBytes) return Outcome<UserRecord>::Fail(StoreFailure::BadPassword, kBadPassword);
+    if (!IsPlausibleEmail(trimmed)) return Invalid<UserRecord>(kBadEmailText);
+    if (password.size() > kMaxPasswordBytes) return Outcome<UserRecord>::Fail(StoreFailure::BadPassword, kBadPasswordText);
     const std::string key = EmailKey(trimmed);
     const int64_t now = Now();
     {
@@ -455,7 +452,7 @@ Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::s
         Statement get(prepared);
         get.Text(1, key);
         const int code = get.Step();
-        if (code == SQLITE_ROW && get.ColumnInt(2) > now) return Outcome<UserRecord>::Fail(StoreFailure::Throttled, kThrottled);
+        if (code == SQLITE_ROW && get.ColumnInt(2) > now) return Outcome<UserRecord>::Fail(StoreFailure::Throttled, kThrottledText);
         if (code != SQLITE_ROW && code != SQLITE_DONE) return connection_->Fail<UserRecord>(code);
     }
     Outcome<std::optional<Account>> account = FindAccount(key);
@@ -466,7 +463,7 @@ Outcome<UserRecord> EmbeddedStore::SignIn(const std::string& email, const std::s
                                                                                                        : StoreFailure::None;
     if (failure != StoreFailure::None) {
         if (Outcome<Done> counted = CountFailure(key, now); !counted.ok()) return Outcome<UserRecord>::Fail(counted.failure, counted.error);
-        return Outcome<UserRecord>::Fail(failure, failure == StoreFailure::NoUser ? kNoUser : kBadPassword);
+        return Outcome<UserRecord>::Fail(failure, failure == StoreFailure::NoUser ? kNoUserText : kBadPasswordText);
     }
     const UserRecord user = (*account.value)->user;
 
@@ -553,7 +550,7 @@ Outcome<Done> EmbeddedStore::ResetPassword(const std::string& email, const std::
     const std::string key = EmailKey(trimmed);
     Outcome<std::optional<Account>> account = FindAccount(key);
     if (!account.ok()) return Outcome<Done>::Fail(account.failure, account.error);
-    if (!*account.value) return Outcome<Done>::Fail(StoreFailure::NoUser, kNoUser);
+    if (!*account.value) return Outcome<Done>::Fail(StoreFailure::NoUser, kNoUserText);
     if (std::string problem = CheckPassword(password); !problem.empty()) return Invalid<Done>(problem);
     const std::optional<std::string> hash = embedded::HashPassword(password, options_.fastPasswordHashing);
     if (!hash) return Outcome<Done>::Fail(StoreFailure::Unavailable, "not enough memory to hash the password");

@@ -6,12 +6,12 @@
 #include "platform/backend/random_id.h"
 #include "platform/backend/remote_location.h"
 #include "platform/backend/session_file.h"
+#include "platform/backend/sign_in_texts.h"
 #include "platform/engine/json_text.h"
 
 namespace lp::backend {
 namespace {
 
-constexpr const char* kNoUser = "There is no user record corresponding to this identifier. The user may have been deleted.";
 constexpr const char* kSessionEnded = "the sign-in on this device has expired or ended: sign in again";
 constexpr size_t kDocumentIdLength = 20;
 
@@ -94,7 +94,7 @@ Outcome<UserRecord> RemoteStore::SignIn(const std::string& email, const std::str
     const remote::ApiAnswer answer = api_->Post("/sign-in", {{"email", email}, {"password", password}}, {});
     if (!answer.ok()) {
         // The SDK promises this text for an unknown e-mail, whatever the server's words.
-        if (answer.failure == StoreFailure::NoUser) return Outcome<UserRecord>::Fail(StoreFailure::NoUser, kNoUser);
+        if (answer.failure == StoreFailure::NoUser) return Outcome<UserRecord>::Fail(StoreFailure::NoUser, kNoUserText);
         return Fail<UserRecord>(answer);
     }
     const nlohmann::json& j = answer.body;
